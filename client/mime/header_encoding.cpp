@@ -24,6 +24,7 @@ class SilentUi : public Ui {
   void status(const std::string&) override {}
   std::optional<std::string> chooseFile(const FileChoice&) override { return std::nullopt; }
   std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
+  bool sendDialog(SendDialogValues&) override { return false; }
 };
 
 bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -54,11 +54,21 @@ std::optional<std::string> RecordingUi::chooseFile(const FileChoice& choice) {
 }
 
 std::optional<std::string> RecordingUi::chooseFolder(const std::string& title) {
-  fileChoices.push_back({false, title, {}, {}});
+  fileChoices.push_back({false, title, {}, {}, {}});
   if (files.empty()) return std::nullopt;
   auto f = files.front();
   files.pop_front();
   return f;
+}
+
+bool RecordingUi::sendDialog(SendDialogValues& values) {
+  sendDialogs.push_back(values);
+  if (sendAnswers.empty()) return true;
+  auto answer = sendAnswers.front();
+  sendAnswers.pop_front();
+  if (!answer) return false;
+  values = *answer;
+  return true;
 }
 
 std::vector<std::string> RecordingUi::texts() const {
@@ -78,5 +88,10 @@ void CliUi::status(const std::string& text) { std::fprintf(stderr, "%s\n", utf8F
 std::optional<std::string> CliUi::chooseFile(const FileChoice&) { return chosenPath; }
 
 std::optional<std::string> CliUi::chooseFolder(const std::string&) { return chosenPath; }
+
+bool CliUi::sendDialog(SendDialogValues& values) {
+  if (sendValues) values = *sendValues;
+  return true;
+}
 
 }  // namespace zuv
