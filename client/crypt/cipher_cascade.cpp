@@ -97,8 +97,12 @@ std::string CipherCascade::StageFile(CascadeDirection direction, int folder, con
 bool CipherCascade::runStage(const CipherStage& stage, const std::string& input, const std::string& output) const {
   // A tool that fails must not leave an earlier output to pass for its own.
   removeFile(output);
-  // The tool's exit status says nothing the output file does not.
-  runAndWait({nativePath(stage.program), nativePath(stage.keyFile), nativePath(input), nativePath(output)});
+  // Some tools create their output before they find the input damaged or
+  // missing; a status other than 0 therefore discards whatever was written,
+  // so an empty or partial file never travels on as the stage's result.
+  const ProcessResult run =
+      runAndWait({nativePath(stage.program), nativePath(stage.keyFile), nativePath(input), nativePath(output)});
+  if (run.started && run.exitStatus != 0) removeFile(output);
   return fileExists(output);
 }
 

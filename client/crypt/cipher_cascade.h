@@ -12,10 +12,11 @@
 //
 // A tool is started with the argument vector (program, key file, input,
 // output) and waited for; no shell sees any of it, and a program name without
-// a folder is looked up in the start directory only. The tool's exit status is
-// not read: what counts is whether it wrote its output file. Before a run the
-// stage files it will write are removed, so a failed tool can never leave an
-// earlier operation's file to pass for its result.
+// a folder is looked up in the start directory only. A stage has a result
+// when the tool ended with status 0 and its output file exists; a failing
+// tool's output is removed. Before a run the stage files it will write are
+// removed too, so a failed tool can never leave an earlier operation's file
+// (or a half-written one) to pass for its result.
 //
 // Work names may come from received mail; they are made into plain file names
 // before they become paths, so no work name reaches outside its folder.

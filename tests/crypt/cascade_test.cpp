@@ -316,6 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedList{"FailureMidChain", {kSerpent, kRefusedKey, CipherStage{}, kMars, kSerpent}}),
     listName);
 
+// serpent-open creates its output before it finds a ciphertext shorter
+// than one chunk (status 253); that empty file must not become the result.
+TEST_F(CascadeTest, ToolThatFailsAfterCreatingItsOutputGivesNoResult) {
+  writeText(stageOnDisk(CascadeDirection::Decrypt, 5, "short.bin"), "abc");
+  EXPECT_EQ(cascade_.DecryptFile(openers({kSerpent}), "short.bin", true), std::nullopt);
+  EXPECT_FALSE(fs::exists(stageOnDisk(CascadeDirection::Decrypt, 0, "short.bin")));
+}
+
 TEST_F(CascadeTest, MissingSourceGivesNoResult) {
   writeText(stageOnDisk(CascadeDirection::Encrypt, 0, "m.bin"), "stale");
   EXPECT_EQ(cascade_.EncryptFile(StageList{}, "absent.bin", "m.bin"), std::nullopt);
