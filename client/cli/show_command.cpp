@@ -1,17 +1,19 @@
-// zuv show ID: what the mail view shows for a stored message, as text. Like
-// a click in the mailbox window it marks the message read and writes
-// .\temp\mimedata.txt, then writes the body file (.\temp\bodydata.txt, or
-// .\temp\bodydata.htm with the gif parts beside it) and prints the body in
-// UTF-8, up to its first zero byte as a text view shows it.
-//
-// Only the plain display is done here. A message with the encrypted-mail
-// marker shows its visible (dummy) text, with a note on standard error.
+// zuv show ID [--as-encrypted]: what the mail view shows for a stored
+// message, as text. Like a click in the mailbox window it marks the message
+// read, writes .\temp\mimedata.txt and selects the row (its folder is the
+// current folder, its From and To the correspondents), then shows it: an
+// encrypted message decrypted into .\temp\bodydata.txt, any other from its
+// HTML or text part. The body is printed in UTF-8, up to its first zero
+// byte as a text view shows it. --as-encrypted is the mailbox menu's display
+// of web mail whose X-Mailer line was replaced; --show-dummy is the menu's
+// "ダミー表示" switch (an encrypted message then shows its visible text).
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "cli/mail_commands.h"
-#include "mime/plain_display.h"
+#include "crypt/encrypted_display.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 
@@ -19,17 +21,18 @@ namespace zuv::cli {
 namespace {
 
 int showMessage(Context& context) {
-  const StoredMessage stored = openStoredMessage(context);
+  const Args args(context.words, {"as-encrypted", "show-dummy"});
+  context.words = args.positional();
+  StoredMessage stored = openStoredMessage(context);
+  if (args.has("show-dummy")) stored.store.settings.showDummy = 1;
   stored.store.doc->MarkRead(stored.id);
-  if (!stored.loaded) return 1;
-  const CMailMessage& message = *stored.message;
+  const std::string which = "message " + std::to_string(stored.id);
+  if (!stored.loaded) throw MailCommandFailure{which + " cannot be read as a mail message"};
 
-  if (stored.store.settings.showDummy == 0 && message.MessageHeader().GetXMailer().starts_with("ZUV-BmpMail")) {
-    std::fprintf(stderr, "zuv show: message %lld is encrypted; showing its visible text (no decryption here)\n",
-                 static_cast<long long>(stored.id));
-  }
-  const std::optional<std::string> bodyFile = ShowPlainMail(message, context.ui);
-  if (!bodyFile) throw MailCommandFailure{"the body file cannot be written"};
+  DisplayContext display(*stored.message, *stored.store.doc, stored.store.settings, context.ui);
+  if (!SelectStoredMessage(display, stored.id)) throw MailCommandFailure{which + " is in no mailbox folder"};
+  const std::optional<std::string> bodyFile = ShowLoadedMail(display, args.has("as-encrypted"));
+  if (!bodyFile) throw MailCommandFailure{which + " could not be shown"};
 
   std::ifstream in(nativePath(*bodyFile), std::ios::binary);
   std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -41,7 +44,7 @@ int showMessage(Context& context) {
 
 int runShow(Context& context) { return runMailCommand("show", context, showMessage); }
 
-const Registration registration{{"show", "show ID", runShow}};
+const Registration registration{{"show", "show ID [--as-encrypted] [--show-dummy]", runShow}};
 
 }  // namespace
 }  // namespace zuv::cli

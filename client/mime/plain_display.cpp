@@ -64,13 +64,15 @@ struct FileCloser {
 
 }  // namespace
 
-CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui) {
+CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText rule) {
   const int encoding = message.GetPartEncoding(index);
   // The body lines joined; for base64 without any CR or LF, because the
   // decoder stops at the first CR.
   CByteBuffer text = joinedBody(message, index, encoding == kEncodingBase64);
   if (encoding != kEncodingBase64 && encoding != kEncodingQuotedPrintable) {
-    return u_ConvertCharset(message.GetPartCharset(index), std::move(text), ui);
+    const std::string_view charset =
+        rule == PartText::AlwaysJis ? std::string_view("iso-2022-jp") : std::string_view(message.GetPartCharset(index));
+    return u_ConvertCharset(charset, std::move(text), ui);
   }
   CByteBuffer decoded;
   if (encoding == kEncodingBase64) {
@@ -83,8 +85,8 @@ CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui) {
   return decoded;
 }
 
-bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui) {
-  const CByteBuffer bytes = DecodePart(message, index, ui);
+bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui, PartText rule) {
+  const CByteBuffer bytes = DecodePart(message, index, ui, rule);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(nativePath(path).c_str(), "wb"));
   if (!file) return false;
   const bool written =

@@ -25,17 +25,23 @@ inline constexpr const char* kMimeDataFile = ".\\temp\\mimedata.txt";
 inline constexpr const char* kBodyTextFile = ".\\temp\\bodydata.txt";
 inline constexpr const char* kBodyHtmlFile = ".\\temp\\bodydata.htm";
 
+// How a part that is neither base64 nor quoted-printable is converted: by
+// its charset (display), or always from ISO-2022-JP whatever its charset
+// says (saving an attachment).
+enum class PartText { ByCharset, AlwaysJis };
+
 // The decoded bytes of part `index`: base64 (code 4) with every CR and LF
 // removed first, quoted-printable (code 5), else the text converted from its
 // charset ("utf-8", "euc-jp", "iso-2022-jp", compared lower-cased; any other
 // charset leaves it unchanged). A conversion error shows "Text Converter
 // Error: %s" and keeps the text converted before it.
-CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui);
+CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText text = PartText::ByCharset);
 
 // DecodePart into the file at `path` (created or truncated, raw bytes, every
 // byte of the result). False when the file cannot be written; nothing is
 // shown then.
-bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui);
+bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui,
+                      PartText text = PartText::ByCharset);
 
 // ".\temp\" followed by the part's name, made safe: a name that is not a
 // plain file name is sanitised, and one that leaves nothing usable becomes
