@@ -8,7 +8,9 @@
 #include <iterator>
 
 #include "cli/mail_commands.h"
+#include "cli/tls_options.h"
 #include "core/smtp_profile.h"
+#include "crypt/encrypted_send.h"
 #include "mime/mail_header.h"
 #include "mime/text_file.h"
 #include "net/smtp_client.h"
@@ -29,19 +31,11 @@ void storeSentMessage(CSQMailBoxDoc& doc, const std::string& message, const std:
   }
   CMailHeaderInfo header;
   header.ParseHeaderLines(lines, ui);
-  std::ofstream(nativePath("sending.bin"), std::ios::binary | std::ios::trunc) << message;
-  const std::pair<MailColumn, std::string> values[] = {
-      {MailColumn::Attach, ""},      {MailColumn::Subject, header.GetSubject()}, {MailColumn::AddressFrom, header.GetFrom()},
-      {MailColumn::AddressTo, header.GetTo()}, {MailColumn::Date, sendStart},   {MailColumn::Size, ""},
-      {MailColumn::Priority, "2"},   {MailColumn::Read, ""},                     {MailColumn::State, "2"}};
-  for (const auto& [column, value] : values) doc.SetPending(column, value);
-  doc.StoreMessage("sending.bin");
+  StoreSentMessage(doc, message, SentRecord{header.GetSubject(), header.GetFrom(), header.GetTo(), sendStart});
 }
 
 }  // namespace
 
-// Shared with zuv fetch: --tls off|implicit|starttls (default: implicit on
-// 465 and 995, else off) and --ca-file FILE (default: the system trust store).
 net::TlsOptions tlsOptions(const Args& args, const std::string& port) {
   net::TlsOptions tls{net::defaultTlsMode(port), args.value("ca-file").value_or("")};
   if (auto text = args.value("tls")) {

@@ -4,11 +4,10 @@
 // connection failed or was lost, 2 when the server refused the greeting,
 // user or password, 3 on another protocol failure, 4 when TLS failed.
 #include "cli/mail_commands.h"
+#include "cli/tls_options.h"
 #include "net/pop3_download.h"
 
 namespace zuv::cli {
-
-net::TlsOptions tlsOptions(const Args& args, const std::string& port);  // deliver_command.cpp
 
 namespace {
 
