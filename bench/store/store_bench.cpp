@@ -68,6 +68,7 @@ class StderrUi : public zuv::Ui {
   void status(const std::string&) override {}
   std::optional<std::string> chooseFile(const zuv::FileChoice&) override { return std::nullopt; }
   std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
+  bool sendDialog(zuv::SendDialogValues&) override { return false; }
 };
 
 // Mail-like text: header lines, then a body of CR LF lines.

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
+#include "cli/mail_commands.h"
+#include "core/address_book.h"
 #include "core/start_up.h"
 #include "mime/message_builder.h"
 #include "mime/text_file.h"
@@ -34,18 +35,7 @@ namespace fs = std::filesystem;
 constexpr char kContentsFile[] = "contents.txt";
 
 std::string localText(const std::string& option, const std::string& utf8) {
-  bool lossless = true;
-  std::string local = localFromUtf8(utf8, &lossless);
-  if (!lossless) std::fprintf(stderr, "zuv build: --%s: characters CP932 lacks became \"?\"\n", option.c_str());
-  return local;
-}
-
-EncodeMethod encodeMethodArg(const std::string& word) {
-  if (word == "auto") return EncodeMethod::Auto;
-  if (word == "mime") return EncodeMethod::Mime;
-  if (word == "base64") return EncodeMethod::Base64;
-  if (word == "uuencode") return EncodeMethod::Uuencode;
-  throw UsageError{"--encode takes auto, mime, base64 or uuencode"};
+  return localOptionText("build", option, utf8);
 }
 
 std::string required(const Args& args, const std::string& name) {
@@ -67,20 +57,6 @@ std::string localBodyText(const std::string& utf8) {
     crlf += local[i];
   }
   return crlf;
-}
-
-// The sender's address in a From text: inside the first "<" ">", else inside
-// the first "(" ")", else the text without leading white space.
-std::string senderAddress(const std::string& from) {
-  for (const auto& [open, close] : {std::pair{'<', '>'}, std::pair{'(', ')'}}) {
-    const std::size_t start = from.find(open);
-    const std::size_t end = from.find(close);
-    if (start != std::string::npos && end != std::string::npos && end > start) {
-      return from.substr(start + 1, end - start - 1);
-    }
-  }
-  const std::size_t first = from.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : from.substr(first);
 }
 
 const char* failureReason(BuildStatus status) {
@@ -123,7 +99,7 @@ int runBuild(Context& context) {
   message.organisation = localText("org", args.value("org").value_or(""));
   message.from = args.value("from") ? localText("from", *args.value("from"))
                                     : settings.senderName + "<" + settings.mailAddress + ">";
-  message.loginName = senderAddress(message.from);
+  message.loginName = ExtractAddress(message.from);
   for (const std::string& attachment : args.values("attach")) {
     message.attachments.push_back(localName(fs::path(attachment)));
     if (message.attachments.back().size() > kMaxAttachmentPath) {

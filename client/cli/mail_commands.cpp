@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/start_up.h"
+#include "platform/local_encoding.h"
 
 namespace zuv::cli {
 
@@ -44,6 +45,24 @@ void printRecord(const std::vector<std::string>& fields) {
     }
   }
   printLocal(line + "\n");
+}
+
+std::string localOptionText(const char* command, const std::string& option, const std::string& utf8) {
+  bool lossless = true;
+  std::string local = localFromUtf8(utf8, &lossless);
+  if (!lossless) std::fprintf(stderr, "zuv %s: --%s: characters CP932 lacks became \"?\"\n", command, option.c_str());
+  return local;
+}
+
+EncodeMethod encodeMethodArg(const std::string& word) {
+  const std::pair<const char*, EncodeMethod> methods[] = {{"auto", EncodeMethod::Auto},
+                                                          {"mime", EncodeMethod::Mime},
+                                                          {"base64", EncodeMethod::Base64},
+                                                          {"uuencode", EncodeMethod::Uuencode}};
+  for (const auto& [name, method] : methods) {
+    if (word == name) return method;
+  }
+  throw UsageError{"--encode takes auto, mime, base64 or uuencode"};
 }
 
 }  // namespace zuv::cli

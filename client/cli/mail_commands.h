@@ -51,4 +51,11 @@ StoredMessage openStoredMessage(Context& context);
 // be the second byte of a CP932 character), so a record stays one line.
 void printRecord(const std::vector<std::string>& fields);
 
+// A UTF-8 option value in the local encoding; characters CP932 lacks become
+// "?", which "zuv COMMAND: --OPTION: ..." on standard error points out.
+std::string localOptionText(const char* command, const std::string& option, const std::string& utf8);
+
+// The word of --encode: auto, mime, base64 or uuencode (else a UsageError).
+EncodeMethod encodeMethodArg(const std::string& word);
+
 }  // namespace zuv::cli

@@ -34,22 +34,7 @@ namespace fs = std::filesystem;
 
 std::string localOption(const Args& args, const std::string& name, const std::string& fallback = {}) {
   const auto value = args.value(name);
-  if (!value) return fallback;
-  bool lossless = true;
-  std::string local = localFromUtf8(*value, &lossless);
-  if (!lossless) std::fprintf(stderr, "zuv send: --%s: characters CP932 lacks became \"?\"\n", name.c_str());
-  return local;
-}
-
-EncodeMethod encodeMethodArg(const std::string& word) {
-  const std::pair<const char*, EncodeMethod> methods[] = {{"auto", EncodeMethod::Auto},
-                                                          {"mime", EncodeMethod::Mime},
-                                                          {"base64", EncodeMethod::Base64},
-                                                          {"uuencode", EncodeMethod::Uuencode}};
-  for (const auto& [name, method] : methods) {
-    if (word == name) return method;
-  }
-  throw UsageError{"--encode takes auto, mime, base64 or uuencode"};
+  return value ? localOptionText("send", name, *value) : fallback;
 }
 
 // The body as the compose window's editor holds it: the lines of the text
