@@ -39,8 +39,7 @@ std::optional<std::string> prepare(CSQMailBoxDoc& doc, const CloudSelection& sel
     result.outcome = TransferOutcome::UnknownAddress;
     return std::nullopt;
   }
-  const std::string& address = doc.CurrentAddressRow().get(kAddrAddress);
-  if (address.empty() || selection.address.find(address) == std::string::npos) {
+  if (!AddressOccursIn(doc.CurrentAddressRow(), selection.address)) {
     result.outcome = TransferOutcome::AddressNotInText;
     return std::nullopt;
   }

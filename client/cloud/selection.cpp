@@ -21,10 +21,7 @@ std::vector<std::string> TakeSelection(std::vector<std::string> entries, Ui& ui)
 }
 
 void DeleteContainers(const std::vector<std::string>& containers) {
-  for (const std::string& container : containers) {
-    std::error_code ec;
-    fs::remove(nativePath(container), ec);
-  }
+  for (const std::string& container : containers) removeLocalFile(container);
 }
 
 void PackedFolderList::Drop(const std::vector<std::string>& items) {

@@ -166,4 +166,9 @@ std::vector<AddressRow> CSQMailBoxDoc::ListAddressRows() {
   return rows;
 }
 
+bool AddressOccursIn(const AddressRow& row, std::string_view text) {
+  const std::string& address = row.get(kAddrAddress);
+  return !address.empty() && text.find(address) != std::string_view::npos;
+}
+
 }  // namespace zuv

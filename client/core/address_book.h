@@ -74,4 +74,10 @@ class AddressRow {
   std::array<std::string, kAddrColumns> fields_;
 };
 
+// Whether a row found for `text` may serve it: its address is not empty and
+// occurs in the text the user gave (a lookup can match a row whose address
+// the text does not name). The encrypting and decrypting sites use a row's
+// stages only then.
+bool AddressOccursIn(const AddressRow& row, std::string_view text);
+
 }  // namespace zuv

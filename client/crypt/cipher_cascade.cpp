@@ -18,16 +18,6 @@ namespace {
 // ("", "..", "....").
 constexpr const char* kFallbackWorkName = "part.bin";
 
-bool fileExists(const std::string& localPath) {
-  std::error_code ec;
-  return fs::exists(nativePath(localPath), ec);
-}
-
-void removeFile(const std::string& localPath) {
-  std::error_code ec;
-  fs::remove(nativePath(localPath), ec);
-}
-
 // An inactive stage: the input passed on unchanged. A missing input copies
 // nothing (the output was removed beforehand, so nothing stale is left).
 // copy_file hands the data to the kernel in large pieces, which keeps a
@@ -35,10 +25,6 @@ void removeFile(const std::string& localPath) {
 void copyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::copy_file(nativePath(from), nativePath(to), fs::copy_options::overwrite_existing, ec);
-}
-
-std::string bitmapFile(int stage) {
-  return stage == 0 ? std::string(kContentsFile) : "mdata0" + std::to_string(stage) + ".bmp";
 }
 
 bool nameTooLong(const std::string& name) { return name.size() > kMaxStageName; }
@@ -96,14 +82,14 @@ std::string CipherCascade::StageFile(CascadeDirection direction, int folder, con
 
 bool CipherCascade::runStage(const CipherStage& stage, const std::string& input, const std::string& output) const {
   // A tool that fails must not leave an earlier output to pass for its own.
-  removeFile(output);
+  removeLocalFile(output);
   // Some tools create their output before they find the input damaged or
   // missing; a status other than 0 therefore discards whatever was written,
   // so an empty or partial file never travels on as the stage's result.
   const ProcessResult run =
       runAndWait({nativePath(stage.program), nativePath(stage.keyFile), nativePath(input), nativePath(output)});
-  if (run.started && run.exitStatus != 0) removeFile(output);
-  return fileExists(output);
+  if (run.started && run.exitStatus != 0) removeLocalFile(output);
+  return localFileExists(output);
 }
 
 std::optional<std::string> CipherCascade::EncryptFile(const StageList& stages, const std::string& sourcePath,
@@ -112,14 +98,14 @@ std::optional<std::string> CipherCascade::EncryptFile(const StageList& stages, c
   std::vector<std::string> files;
   for (int folder = 0; folder <= kCipherStages; ++folder)
     files.push_back(StageFile(CascadeDirection::Encrypt, folder, workName));
-  for (int folder = 1; folder <= kCipherStages; ++folder) removeFile(files[static_cast<std::size_t>(folder)]);
+  for (int folder = 1; folder <= kCipherStages; ++folder) removeLocalFile(files[static_cast<std::size_t>(folder)]);
 
   std::error_code ec;
   const fs::path source = nativePath(sourcePath);
   const fs::path entry = nativePath(files[0]);
   if (!fs::exists(source, ec)) {
     // Nothing to encrypt; an old ec0 file of the same name must not stand in.
-    removeFile(files[0]);
+    removeLocalFile(files[0]);
     return std::nullopt;
   }
   if (!fs::equivalent(source, entry, ec)) copyFile(sourcePath, files[0]);
@@ -133,7 +119,7 @@ std::optional<std::string> CipherCascade::EncryptFile(const StageList& stages, c
     else
       copyFile(input, output);
   }
-  if (!fileExists(files.back())) return std::nullopt;
+  if (!localFileExists(files.back())) return std::nullopt;
   return files.back();
 }
 
@@ -144,7 +130,7 @@ std::optional<std::string> CipherCascade::DecryptFile(const StageList& stages, c
   for (int folder = 0; folder <= kCipherStages; ++folder)
     files.push_back(StageFile(CascadeDirection::Decrypt, folder, workName));
   // dc5 is the caller's input; everything below it is ours to write.
-  for (int folder = 0; folder < kCipherStages; ++folder) removeFile(files[static_cast<std::size_t>(folder)]);
+  for (int folder = 0; folder < kCipherStages; ++folder) removeLocalFile(files[static_cast<std::size_t>(folder)]);
 
   for (int k = kCipherStages; k >= 1; --k) {
     const CipherStage& stage = stages[static_cast<std::size_t>(k - 1)];
@@ -155,13 +141,22 @@ std::optional<std::string> CipherCascade::DecryptFile(const StageList& stages, c
     else
       copyFile(input, output);
   }
-  if (!fileExists(files.front())) return std::nullopt;
+  if (!localFileExists(files.front())) return std::nullopt;
   return files.front();
 }
 
 void CipherCascade::RemoveStageFiles(CascadeDirection direction, const std::string& workName) {
   enterStartDirectory();
-  for (int folder = 0; folder <= kCipherStages; ++folder) removeFile(StageFile(direction, folder, workName));
+  for (int folder = 0; folder <= kCipherStages; ++folder) removeLocalFile(StageFile(direction, folder, workName));
+}
+
+std::string CipherCascade::BitmapFile(int stage) {
+  return stage == 0 ? std::string(kContentsFile) : "mdata0" + std::to_string(stage) + ".bmp";
+}
+
+void CipherCascade::RemoveBitmapFiles() {
+  enterStartDirectory();
+  for (int stage = 1; stage <= kCipherStages; ++stage) removeLocalFile(BitmapFile(stage));
 }
 
 void CipherCascade::EmptyEncryptionFolders() {
@@ -183,8 +178,8 @@ int CipherCascade::RunBitmapChain(const StageList& stages) {
   int score = 0;
   for (int k = 1; k <= kCipherStages; ++k) {
     const CipherStage& stage = stages[static_cast<std::size_t>(k - 1)];
-    const std::string input = bitmapFile(k - 1);
-    const std::string output = bitmapFile(k);
+    const std::string input = BitmapFile(k - 1);
+    const std::string output = BitmapFile(k);
     if (stage.active()) {
       score += 10;
       if (!runStage(stage, input, output)) {
@@ -196,7 +191,7 @@ int CipherCascade::RunBitmapChain(const StageList& stages) {
       // The body is copied, so contents.txt stays for the caller.
       copyFile(input, output);
       score += 1;
-    } else if (fileExists(input)) {
+    } else if (localFileExists(input)) {
       std::error_code ec;
       fs::rename(nativePath(input), nativePath(output), ec);
       score += 1;

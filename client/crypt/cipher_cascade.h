@@ -93,6 +93,12 @@ class CipherCascade {
   // Deletes every file in ec5, ec4, ..., ec0, without asking.
   void EmptyEncryptionFolders();
 
+  // The bitmap chain's file of stage 1..5 ("mdata0k.bmp"); stage 0 is the
+  // chain's input, contents.txt.
+  static std::string BitmapFile(int stage);
+  // Deletes mdata01.bmp .. mdata05.bmp where present.
+  void RemoveBitmapFiles();
+
   // The message body's chain in the start directory (the caller has deleted
   // mdata01.bmp .. mdata05.bmp). A stage tool that writes nothing shows
   // "mdata0k.bmp が見つかりません。..." and the chain goes on. Returns the score.

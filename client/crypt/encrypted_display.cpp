@@ -20,11 +20,6 @@ constexpr const char* kDecryptFailedText = "復号化に失敗しました。\n\
 constexpr const char* kSaveDecryptedQuestion = "保存しますか？ \n mdata05.bmp 以外の名前をつけて下さい。";
 constexpr const char* kSaveAsIsQuestion = "保存しますか？ \n復号化せずに保存されます。";
 
-void removeFile(const std::string& localPath) {
-  std::error_code ec;
-  fs::remove(nativePath(localPath), ec);
-}
-
 // Decrypts part `index` of an encrypted message into `destination` through
 // the correspondent's decryption cascade. The destination is removed first,
 // so after a failure it holds nothing rather than an earlier result; the
@@ -32,7 +27,7 @@ void removeFile(const std::string& localPath) {
 bool decryptPart(DisplayContext& context, int index, const std::string& workName, const std::string& destination,
                  PartText text) {
   CipherCascade cascade(context.settings, context.ui);
-  removeFile(destination);
+  removeLocalFile(destination);
   // The correspondent: whoever encrypted the message for us, or for a sent
   // message the recipient it was encrypted for (the sender's decryption
   // slots for that row undo what the send path's encryption slots did).

@@ -49,15 +49,6 @@ bool writeContents(const std::vector<std::string>& lines) {
   return static_cast<bool>(out);
 }
 
-void removeBitmapFiles() {
-  std::error_code ec;
-  for (int stage = 1; stage <= kCipherStages; ++stage) fs::remove("mdata0" + std::to_string(stage) + ".bmp", ec);
-}
-
-bool fileExists(const std::string& localPath) {
-  std::error_code ec;
-  return !localPath.empty() && fs::exists(nativePath(localPath), ec);
-}
 
 // An attachment's name in the working folders: its file name without blanks,
 // since a blank would split the tool's command line on the system the
@@ -75,7 +66,7 @@ class SendCleanup {
  public:
   explicit SendCleanup(CipherCascade& cascade) : cascade_(cascade) {}
   ~SendCleanup() {
-    removeBitmapFiles();
+    cascade_.RemoveBitmapFiles();
     cascade_.EmptyEncryptionFolders();
   }
   SendCleanup(const SendCleanup&) = delete;
@@ -111,8 +102,8 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
     return kSendDelivered;
   }
   const SentRecord record{dialog.subject, dialog.from, dialog.to, sendStartTime()};
-  removeBitmapFiles();
   CipherCascade cascade(settings, ui, startDirectory);
+  cascade.RemoveBitmapFiles();
   const SendCleanup cleanup(cascade);
 
   if (settings.groupMode == 1) {
@@ -123,11 +114,9 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   // what the dialog may have changed.
   const int rows = doc.FindAddressRow(composeTo);
   const AddressRow& row = doc.CurrentAddressRow();
-  const std::string& rowAddress = row.get(kAddrAddress);
   StageList stages{};
   int score = 0;
-  if (settings.groupMode == 1 ||
-      (rows > 0 && !rowAddress.empty() && composeTo.find(rowAddress) != std::string::npos)) {
+  if (settings.groupMode == 1 || (rows > 0 && AddressOccursIn(row, composeTo))) {
     const std::optional<StageList> loaded = cascade.LoadEncryptionStages(row, true);
     // The cascade has said why; going on would send the mail unencrypted.
     if (!loaded) return kSendCancelled;
@@ -143,7 +132,7 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
     attachments.push_back(cascade.EncryptFile(stages, dialog.attachments[i], workNames[i])
                               .value_or(CipherCascade::StageFile(CascadeDirection::Encrypt, 5, workNames[i])));
   }
-  if (encrypted && fileExists(kCipherBodyName)) attachments.push_back(kCipherBodyName);
+  if (encrypted && localFileExists(kCipherBodyName)) attachments.push_back(kCipherBodyName);
 
   Registry registry;
   SmtpProfile profile;
@@ -152,7 +141,7 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   const std::string senderAddress = ExtractAddress(dialog.from);
 
   const std::string bodyFile = encrypted ? settings.dummyTextPath : std::string(kContentsFile);
-  if (!fileExists(bodyFile)) {
+  if (!localFileExists(bodyFile)) {
     if (chatty) ui.message(bodyFile + " does not exist\n", {}, Buttons::Ok);
     return kSendNoBody;
   }

@@ -103,8 +103,7 @@ std::string TempPartPath(const std::string& partName, int index) {
 }
 
 int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id) {
-  std::error_code ec;
-  std::filesystem::remove(nativePath(kMimeDataFile), ec);
+  removeLocalFile(kMimeDataFile);
   return doc.FetchMessage(id, kMimeDataFile);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/local_encoding.h"
 
@@ -43,6 +44,16 @@ bool isPlainFileName(const std::string& name) {
     if (single && isUnsafeChar(static_cast<unsigned char>(name[i]))) ok = false;
   });
   return ok;
+}
+
+bool localFileExists(const std::string& localPath) {
+  std::error_code ec;
+  return !localPath.empty() && std::filesystem::exists(nativePath(localPath), ec);
+}
+
+void removeLocalFile(const std::string& localPath) {
+  std::error_code ec;
+  std::filesystem::remove(nativePath(localPath), ec);
 }
 
 std::string sanitizeFileName(const std::string& name, const std::string& fallback) {

@@ -21,6 +21,13 @@ std::filesystem::path nativePath(const std::string& localPath);
 // separators left as the OS gave them. Characters CP932 lacks become "?".
 std::string localName(const std::filesystem::path& native);
 
+// Whether something exists at a local path (false for "" and on any error).
+bool localFileExists(const std::string& localPath);
+
+// Removes the file at a local path; a missing file (or a failure) is ignored,
+// which is what every clean-up of working and temporary files wants.
+void removeLocalFile(const std::string& localPath);
+
 // True when `name` is safe as a plain file name inside a folder: not empty,
 // not "." or "..", no separator ('/' or '\\'), no drive colon, no control
 // character. Names from outside (mail, containers) must pass this before
