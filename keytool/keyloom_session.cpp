@@ -177,6 +177,10 @@ std::string KeyLoomSession::plainLines(std::uint32_t length, const std::uint8_t*
          "\r\n" + "\r\n";
 }
 
+std::string KeyLoomSession::keyForLog() const {
+  return logKeyText ? fields.encryptionKey : std::string(kKeyTextDigits, '*');
+}
+
 std::optional<Misty1::Key> KeyLoomSession::keyForCommand() {
   if (!keyPresent_) {
     view_.showMessage(texts().makeKeyFirst);
@@ -210,7 +214,7 @@ CommandResult KeyLoomSession::runTest() {
   OutputFile decryptedOut;
   const bool decryptedCreated = decryptedOut.create(resolve(decryptedName));
   log(t.file + decryptedName + (decryptedCreated ? t.opened : t.notOpened));
-  log(t.keyLine + fields.encryptionKey + "\r\n");
+  log(t.keyLine + keyForLog() + "\r\n");
 
   std::optional<std::vector<std::uint8_t>> buffer = readPlain(plain, plainName);
   if (!buffer) return CommandResult::Failed;
@@ -289,7 +293,7 @@ KeyLoomSession::EntryOutcome KeyLoomSession::encryptEntry(std::size_t index, con
   if (!openEntry(index, in)) return EntryOutcome::EndCommand;
   OutputFile out;
   if (!createOutput(entry, encryptedFolder, out)) return EntryOutcome::EndCommand;
-  log(t.keyLine + fields.encryptionKey + "\r\n");
+  log(t.keyLine + keyForLog() + "\r\n");
 
   std::optional<std::vector<std::uint8_t>> buffer = readPlain(in, entry);
   if (!buffer) return EntryOutcome::EndCommand;
@@ -318,7 +322,7 @@ KeyLoomSession::EntryOutcome KeyLoomSession::decryptEntry(std::size_t index, con
   // the command: the log still shows the file, and nothing is written.
   OutputFile out;
   const bool created = createOutput(entry, decryptedFolder, out);
-  log((full ? t.keyLine : t.shortKeyLine) + fields.encryptionKey + "\r\n");
+  log((full ? t.keyLine : t.shortKeyLine) + keyForLog() + "\r\n");
 
   const std::uint64_t size = in.size();
   if (size > cipherSizeFor(kMaxPlainSize)) {

@@ -71,6 +71,9 @@ class KeyLoomSession {
   // Output folders of the file commands, relative to the start folder.
   std::string encryptedFolder = ".\\Encrypted";
   std::string decryptedFolder = ".\\Decrypted";
+  // Whether the key lines of the log show the key text; the command line
+  // turns it off, since its log may end up in files others can read.
+  bool logKeyText = true;
 
   const std::filesystem::path& startFolder() const { return startFolder_; }
   // Set by making or loading a key; it stays set.
@@ -111,6 +114,7 @@ class KeyLoomSession {
   // entry's folder) and logs whether it could be created.
   bool createOutput(const std::string& entry, const std::string& folder, OutputFile& out);
   void log(const std::string& text) { view_.appendLog(text); }
+  std::string keyForLog() const;
 
   std::filesystem::path startFolder_;
   KeyLoomView& view_;
