@@ -110,6 +110,8 @@ int transformFiles(KeyLoomSession& session, const std::vector<std::string>& args
 
 }  // namespace
 
+const char* usageText() { return kUsage; }
+
 int runCommandLine(int argc, char** argv) {
   if (argc < 2) return usageError("no command");
   const std::string command = argv[1];

@@ -13,4 +13,7 @@ namespace zuv::keytool {
 // everything asked for was done).
 int runCommandLine(int argc, char** argv);
 
+// The usage text that --help prints.
+const char* usageText();
+
 }  // namespace zuv::keytool
