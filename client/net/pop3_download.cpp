@@ -202,7 +202,7 @@ Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui&
   StoreSink sink(settings, doc, ui, options, fd, working.server);
   Pop3Session session(sink, ui);
   session.start({working.user, working.password, std::atoi(settings.leaveOnServer.c_str()) != 0,
-                 tlsMode == TlsMode::StartTls, options.maxMessageBytes});
+                 tlsMode == TlsMode::StartTls, tlsMode == TlsMode::Auto, options.maxMessageBytes});
   if (tlsMode == TlsMode::Implicit && !sink.startTls()) {
     closeConnection(fd);
     return Pop3Outcome::TlsFailed;

@@ -6,8 +6,8 @@
 // test2.bin as it arrives and StoreMessage takes it from there.
 //
 // TLS: implicit TLS right after the connect (by default on port 995), or STLS
-// after the greeting when chosen; the certificate must match the configured
-// server.
+// after the greeting when chosen, and by default whenever CAPA lists it; the
+// certificate must match the configured server.
 //
 // The GUI drives the same session from its event loop; this loop is the one
 // the command line and the tests use. Messages go through the Ui.

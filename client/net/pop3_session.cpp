@@ -1,6 +1,7 @@
 // The POP3 protocol engine (see pop3_session.h for the states).
 #include "net/pop3_session.h"
 
+#include <cctype>
 #include <cstdio>
 #include <utility>
 
@@ -27,6 +28,7 @@ Refusal refusalIn(Pop3State state) {
     case Pop3State::List: return {"未読メールはありません。(LIST)", "", kPop3ListRefused};
     case Pop3State::Dele: return {"DELE command not supported", "Error", kPop3RunOk};
     case Pop3State::Stls: return {"STLS command not supported", "TLS", kPop3TlsFailed};
+    case Pop3State::Capa:
     case Pop3State::Idle: break;
   }
   return {"", "", kPop3RunOk};
@@ -73,7 +75,7 @@ void Pop3Session::start(const Pop3Account& account) {
   account_ = account;
   state_ = Pop3State::Greeting;
   refusedIn_ = Pop3State::Idle;
-  done_ = reachedEnd_ = skippingLine_ = inBody_ = tooLarge_ = haveNew_ = false;
+  done_ = reachedEnd_ = skippingLine_ = inBody_ = tooLarge_ = haveNew_ = capaListing_ = stlsOffered_ = false;
   result_ = kPop3RunOk;
   count_ = current_ = stored_ = 0;
   buffer_.clear();
@@ -211,11 +213,34 @@ void Pop3Session::negative() {
   command("QUIT\r\n", Pop3State::Quit);
 }
 
+// The answer to CAPA: a refusal or the capability list, whose "." line
+// decides between STLS and USER.
+void Pop3Session::onCapability(const std::string& line) {
+  if (!capaListing_) {
+    if (line.compare(0, 3, "+OK") != 0) return command("USER " + account_.user + "\r\n", Pop3State::User);
+    capaListing_ = true;
+    return;
+  }
+  if (line == "." || line == ".\r") {
+    capaListing_ = false;
+    if (stlsOffered_) return command("STLS\r\n", Pop3State::Stls);
+    return command("USER " + account_.user + "\r\n", Pop3State::User);
+  }
+  const auto w = words(line);
+  if (!w.empty() && w[0].size() == 4) {
+    std::string tag(w[0]);
+    for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (tag == "STLS") stlsOffered_ = true;
+  }
+}
+
 void Pop3Session::onLine(const std::string& line) {
+  if (state_ == Pop3State::Capa) return onCapability(line);
   if (line.compare(0, 4, "-ERR") == 0) return negative();
   switch (state_) {
     case Pop3State::Greeting:
       if (account_.startTls) return command("STLS\r\n", Pop3State::Stls);
+      if (account_.startTlsIfOffered) return command("CAPA\r\n", Pop3State::Capa);
       return command("USER " + account_.user + "\r\n", Pop3State::User);
     case Pop3State::Stls:
       if (!sink_.startTls()) {
@@ -276,6 +301,7 @@ void Pop3Session::onLine(const std::string& line) {
         ui_.message(localFromUtf8("受信終了しました。"), localFromUtf8("終了"), Buttons::Ok);
       }
       return;
+    case Pop3State::Capa:
     case Pop3State::Idle:
       return;
   }

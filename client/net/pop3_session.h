@@ -8,6 +8,8 @@
 // line is mail):
 //
 //   Greeting --STLS--> Stls --+OK, handshake: USER--> User   (STLS chosen)
+//   Greeting --CAPA--> Capa --STLS listed: STLS--> Stls       (TLS by default)
+//                      Capa --not listed, or -ERR: USER--> User
 //   Greeting --USER--> User --PASS--> Pass --STAT--> Stat --LIST 1--> List
 //   List  --(no id waiting) UIDL n--> Uidl
 //   List  --(new id waiting) RETR n--> Retr
@@ -49,6 +51,7 @@ enum class Pop3State : int {
   List = 8,
   Dele = 9,   // our own: waiting for the DELE answer
   Stls = 10,  // our own: waiting for the STLS answer
+  Capa = 11,  // our own: reading the capabilities (is STLS offered?)
 };
 
 // Run results: 0 and the three negative answers the protocol foresees, then
@@ -93,6 +96,7 @@ struct Pop3Account {
   std::string user, password;
   bool leaveOnServer = true;
   bool startTls = false;  // send STLS after the greeting
+  bool startTlsIfOffered = false;  // ask CAPA, then STLS when it is listed
   // Messages larger than this are skipped.
   std::uint64_t maxMessageBytes = std::uint64_t{100} << 20;
 };
@@ -124,6 +128,7 @@ class Pop3Session {
 
  private:
   void onLine(const std::string& line);
+  void onCapability(const std::string& line);
   std::size_t feedBody(std::string_view bytes, std::size_t pos);
   void emit(std::string_view bytes);
   void negative();
@@ -144,6 +149,8 @@ class Pop3Session {
   bool reachedEnd_ = false;     // every message was looked at
   bool skippingLine_ = false;   // the rest of a refused over-long line
   bool inBody_ = false;         // RETR status line seen: bytes are mail
+  bool capaListing_ = false;    // CAPA accepted: capability lines follow
+  bool stlsOffered_ = false;    // CAPA listed STLS
   bool lineStart_ = true;       // in the body: at the start of a line
   bool tooLarge_ = false;       // in the body: over the limit, bytes dropped
   std::string head_;            // in the body: a line's leading "." held back

@@ -24,7 +24,7 @@ enum class TlsMode {
   Implicit,  // TLS from the first byte (SMTP 465, POP3 995)
   StartTls,  // plain greeting, then STARTTLS (SMTP) / STLS (POP3)
   Auto,      // by the port connected: Implicit on 465 and 995, else
-             // STARTTLS when the SMTP server offers it
+             // STARTTLS / STLS when the server offers it
 };
 
 struct TlsOptions {

@@ -72,7 +72,9 @@ void servePop3(FakePeer& peer, const std::vector<FakeMessage>& messages, std::ve
     const std::string verb = line.substr(0, line.find(' '));
     const std::size_t n = line.size() > verb.size() ? std::strtoul(line.c_str() + verb.size() + 1, nullptr, 10) : 0;
     const FakeMessage* message = n >= 1 && n <= messages.size() ? &messages[n - 1] : nullptr;
-    if (verb == "STAT") {
+    if (verb == "CAPA") {
+      peer.send("+OK\r\nUSER\r\nUIDL\r\n.\r\n");
+    } else if (verb == "STAT") {
       peer.send("+OK " + std::to_string(messages.size()) + " 0\r\n");
     } else if (verb == "LIST" || verb == "UIDL" || verb == "RETR") {
       if (!message) {

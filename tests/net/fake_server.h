@@ -54,7 +54,7 @@ struct FakeMessage {
   long listed = 0;
   std::function<void(FakePeer&)> body;
 };
-// Serves USER, PASS, STAT, LIST n, UIDL n, RETR n, DELE n and QUIT until
+// Serves CAPA (no STLS), USER, PASS, STAT, LIST n, UIDL n, RETR n, DELE n and QUIT until
 // QUIT or the client closes; records every command received.
 void servePop3(FakePeer& peer, const std::vector<FakeMessage>& messages, std::vector<std::string>* commands = nullptr);
 

@@ -149,6 +149,28 @@ TEST_F(Pop3SessionTest, NegativeAnswersShowTheirStatesText) {
   EXPECT_TRUE(sink.recorded.empty());
 }
 
+// By default the capabilities decide: STLS when listed, else USER; a
+// refused CAPA is no refusal of the run.
+TEST_F(Pop3SessionTest, CapabilitiesDecideWhetherStlsIsSent) {
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"+OK\r\nTOP\r\nstls\r\n.\r\n"}, "STLS\r\n"},
+      {{"+OK\r\n", "USER\r\n-ERR is no answer here\r\n", ".\r\n"}, "USER u\r\n"},
+      {{"-ERR no CAPA\r\n"}, "USER u\r\n"},
+  };
+  for (const auto& [answers, next] : cases) {
+    sink.sent.clear();
+    Pop3Account account{"u", "p", true};
+    account.startTlsIfOffered = true;
+    session.start(account);
+    converse({"+OK hi\r\n"});
+    converse(answers);
+    EXPECT_EQ(sink.sent, (std::vector<std::string>{"CAPA\r\n", next})) << next;
+  }
+  converse({"+OK\r\n"});  // USER accepted
+  EXPECT_EQ(sink.sent.back(), "PASS p\r\n");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
 // An answer that does not carry the id of the message asked for ends the
 // run: asking again would only get the same answer.
 TEST_F(Pop3SessionTest, UidlAnswerWithoutAValidIdEndsTheRun) {
@@ -206,7 +228,7 @@ struct Pop3FakePeerTest : ::testing::Test {
   Pop3Outcome run(int port, std::chrono::milliseconds wait = 10s) {
     settings.pop3Port = std::to_string(port);
     CSQMailBoxDoc doc(settings, ui);
-    return runPop3Download(settings, doc, ui, {wait, {}, {}});
+    return runPop3Download(settings, doc, ui, {wait, {}, {TlsMode::Off, {}}});
   }
   test::TempDir dir;
   test::ScopedStartDir startDir;

@@ -145,5 +145,29 @@ TEST_F(TlsTest, SmtpByDefaultUsesOfferedStartTls) {
   }
 }
 
+TEST_F(TlsTest, Pop3ByDefaultUsesOfferedStls) {
+  for (const char* which : {"good", "wrong"}) {
+    test::TempDir dir;
+    test::ScopedStartDir start(dir.path());
+    AppSettings settings = test::localPop3Settings(dir.path(), "u", "p");
+    fs::create_directories(dir.path() / "d/mail/new");
+    std::ofstream(dir.path() / "d/mail/new/m1", std::ios::binary) << "Subject: s\r\n\r\nx\r\n";
+    std::vector<std::string> argv{"/usr/bin/python3", test::serverScript("pop3_server.py").string(), "--root",
+                                  (dir.path() / "d").string(), "--user", "u", "--password", "p"};
+    for (auto& a : tlsArgs(which, false)) argv.push_back(a);
+    test::ServerProcess server(argv);
+    settings.pop3Port = std::to_string(server.port());
+    RecordingUi ui;
+    CSQMailBoxDoc doc(settings, ui);
+    Pop3Options options;
+    options.wait = 10s;
+    options.tls.caFile = cert("ca.pem");
+    const bool good = which == std::string("good");
+    EXPECT_EQ(runPop3Download(settings, doc, ui, options), good ? Pop3Outcome::Completed : Pop3Outcome::TlsFailed)
+        << which;
+    EXPECT_EQ(doc.ListFolder(kStateInbox).size(), good ? 1u : 0u) << which;
+  }
+}
+
 }  // namespace
 }  // namespace zuv::net
