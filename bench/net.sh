@@ -131,15 +131,16 @@ line = b"0123456789 " * 7 + b"\r\n"
 with open(sys.argv[1], "wb") as f:
     f.write(b"From: taro@example.jp\r\nTo: jiro@example.jp\r\nSubject: bench\r\n\r\n" + line * 100)
 PY
-# Counts what the server took since the last call; fails unless it is all.
+# Counts what the server took since the last call (kept in a file: the
+# measuring functions run in subshells); fails unless it is all.
 check_delivered() {
-  local count
+  local count before
   count=$(cat "$scratch/spool/count" 2>/dev/null || echo 0)
-  [ "$((count - delivered))" -eq "$smtp_messages" ] ||
-    { echo "$1: the server took $((count - delivered)) of $smtp_messages" >&2; exit 1; }
-  delivered=$count
+  before=$(cat "$scratch/delivered" 2>/dev/null || echo 0)
+  [ "$((count - before))" -eq "$smtp_messages" ] ||
+    { echo "$1: the server took $((count - before)) of $smtp_messages" >&2; exit 1; }
+  echo "$count" >"$scratch/delivered"
 }
-delivered=0
 zuv_deliver() {
   local t0 t1
   t0=$(now)
