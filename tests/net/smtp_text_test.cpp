@@ -49,5 +49,16 @@ TEST(SmtpBase64, RoundTripsEveryLength) {
             "<1896.697170952@postoffice.reston.mci.net>");
 }
 
+// The TLS mode in effect follows the port actually connected.
+TEST(TlsModes, PortOfTheConnectionDecidesTheDefault) {
+  const std::tuple<TlsMode, const char*, TlsMode> cases[] = {
+      {TlsMode::Auto, "465", TlsMode::Implicit},     {TlsMode::Auto, "995", TlsMode::Implicit},
+      {TlsMode::Auto, "25", TlsMode::Auto},          {TlsMode::Auto, "", TlsMode::Auto},
+      {TlsMode::Off, "465", TlsMode::Off},           {TlsMode::StartTls, "465", TlsMode::StartTls},
+      {TlsMode::Implicit, "25", TlsMode::Implicit},
+  };
+  for (const auto& [chosen, port, inEffect] : cases) EXPECT_EQ(tlsModeForPort(chosen, port), inEffect) << port;
+}
+
 }  // namespace
 }  // namespace zuv::net

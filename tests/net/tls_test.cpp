@@ -61,8 +61,9 @@ class TlsCaseTest : public TlsTest, public ::testing::WithParamInterface<TlsCase
 TEST_P(TlsCaseTest, SmtpDelivery) {
   const TlsCase& c = GetParam();
   test::TempDir spool;
+  // Implicit TLS means a submission server: the client authenticates there.
   std::vector<std::string> argv{"/usr/bin/python3", test::serverScript("smtp_server.py").string(), "--spool",
-                                spool.path().string()};
+                                spool.path().string(), "--login", "a@example.jp", "--password", "pw"};
   for (auto& a : tlsArgs(c.serverCert, c.mode == TlsMode::Implicit)) argv.push_back(a);
   test::ServerProcess server(argv);
   RecordingUi ui;
@@ -72,6 +73,7 @@ TEST_P(TlsCaseTest, SmtpDelivery) {
   d.server = "127.0.0.1";
   d.port = std::to_string(server.port());
   d.mailAddress = "a@example.jp";
+  d.pop3Password = "pw";
   d.recipients = "b@example.jp";
   d.message = "Subject: tls\r\n\r\nsecret\r\n";
   d.tls = {c.mode, c.trustTestCa ? cert("ca.pem") : ""};
@@ -112,6 +114,60 @@ TEST_P(TlsCaseTest, Pop3Download) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, TlsCaseTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// By default STARTTLS is used whenever the server offers it, with the same
+// check of the certificate: a wrong one fails the delivery rather than send
+// in the clear.
+TEST_F(TlsTest, SmtpByDefaultUsesOfferedStartTls) {
+  for (const char* which : {"good", "wrong"}) {
+    test::TempDir spool;
+    std::vector<std::string> argv{"/usr/bin/python3", test::serverScript("smtp_server.py").string(), "--spool",
+                                  spool.path().string()};
+    for (auto& a : tlsArgs(which, false)) argv.push_back(a);
+    test::ServerProcess server(argv);
+    RecordingUi ui;
+    SmtpClient client(ui);
+    client.sockets().wait = 10s;
+    SmtpDelivery d;
+    d.server = "127.0.0.1:" + std::to_string(server.port());
+    d.port = "25";
+    d.mailAddress = "a@example.jp";
+    d.recipients = "b@example.jp";
+    d.message = "Subject: tls\r\n\r\nsecret\r\n";
+    d.tls.caFile = cert("ca.pem");
+    const bool good = which == std::string("good");
+    EXPECT_EQ(client.DeliverMessage(d, {}), good ? kSmtpDelivered : kSmtpFailed) << which;
+    EXPECT_EQ(fs::exists(spool.path() / "msg-1.eml"), good) << which;
+    if (!good) {
+      ASSERT_FALSE(ui.messages.empty());
+      EXPECT_NE(ui.messages[0].text.find("certificate was refused"), std::string::npos) << ui.messages[0].text;
+    }
+  }
+}
+
+TEST_F(TlsTest, Pop3ByDefaultUsesOfferedStls) {
+  for (const char* which : {"good", "wrong"}) {
+    test::TempDir dir;
+    test::ScopedStartDir start(dir.path());
+    AppSettings settings = test::localPop3Settings(dir.path(), "u", "p");
+    fs::create_directories(dir.path() / "d/mail/new");
+    std::ofstream(dir.path() / "d/mail/new/m1", std::ios::binary) << "Subject: s\r\n\r\nx\r\n";
+    std::vector<std::string> argv{"/usr/bin/python3", test::serverScript("pop3_server.py").string(), "--root",
+                                  (dir.path() / "d").string(), "--user", "u", "--password", "p"};
+    for (auto& a : tlsArgs(which, false)) argv.push_back(a);
+    test::ServerProcess server(argv);
+    settings.pop3Port = std::to_string(server.port());
+    RecordingUi ui;
+    CSQMailBoxDoc doc(settings, ui);
+    Pop3Options options;
+    options.wait = 10s;
+    options.tls.caFile = cert("ca.pem");
+    const bool good = which == std::string("good");
+    EXPECT_EQ(runPop3Download(settings, doc, ui, options), good ? Pop3Outcome::Completed : Pop3Outcome::TlsFailed)
+        << which;
+    EXPECT_EQ(doc.ListFolder(kStateInbox).size(), good ? 1u : 0u) << which;
+  }
+}
 
 }  // namespace
 }  // namespace zuv::net
