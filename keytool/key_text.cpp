@@ -5,16 +5,9 @@
 #include <cerrno>
 #include <system_error>
 
-namespace zuv::keytool {
+#include "common/hex_digit.h"
 
-namespace {
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-}  // namespace
+namespace zuv::keytool {
 
 std::string makeKeyText() {
   Misty1::Key key{};
@@ -42,8 +35,8 @@ std::optional<Misty1::Key> keyFromText(const std::string& text) {
   if (text.size() < kKeyTextDigits) return std::nullopt;
   Misty1::Key key{};
   for (std::size_t i = 0; i < key.size(); ++i) {
-    const int high = hexValue(text[2 * i]);
-    const int low = hexValue(text[2 * i + 1]);
+    const int high = tools::hexDigitValue(text[2 * i]);
+    const int low = tools::hexDigitValue(text[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     key[i] = static_cast<std::uint8_t>(high << 4 | low);
   }

@@ -38,7 +38,9 @@ bool OutputFile::create(const std::filesystem::path& target, mode_t mode) {
   }
   const std::filesystem::path folder = target.parent_path();
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::filesystem::path temp = folder / ("." + name.string() + "." + randomSuffix() + ".part");
+    std::string tempName = ".";
+    tempName.append(name.string()).append(".").append(randomSuffix()).append(".part");
+    std::filesystem::path temp = folder / tempName;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       fd_ = fd;

@@ -25,7 +25,6 @@
 #include "crypt/encrypted_send.h"
 #include "mime/message_builder.h"
 #include "platform/local_encoding.h"
-#include "platform/paths.h"
 
 namespace zuv::cli {
 namespace {
@@ -81,16 +80,7 @@ int send(Context& context) {
   if (args.has("verbose")) settings.quietMode = 0;
 
   const ComposeView compose{localOption(args, "to"), localOption(args, "subject"), editorLines(body)};
-  std::vector<std::string> attachments;
-  for (const std::string& file : args.values("attach")) {
-    attachments.push_back(localName(fs::path(file)));
-    if (attachments.back().size() > kMaxAttachmentPath) {
-      throw UsageError{"an attachment path has at most " + std::to_string(kMaxAttachmentPath) + " bytes (CP932)"};
-    }
-  }
-  if (attachments.size() > kMaxChosenAttachments) {
-    throw UsageError{"at most " + std::to_string(kMaxChosenAttachments) + " attachments"};
-  }
+  std::vector<std::string> attachments = attachmentOptions(args);
   context.ui.sendValues = SendDialogValues{
       compose.to, compose.subject,
       localOption(args, "from", settings.senderName + "<" + settings.mailAddress + ">"),

@@ -137,23 +137,6 @@ std::string hmacMd5Hex(std::string_view key, std::string_view message) {
   return hex;
 }
 
-std::string base64Decode(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '+' ||
-                               text[end] == '/' || text[end] == '='))
-    ++end;
-  std::string padded(text.substr(0, end));
-  while (padded.size() % 4) padded += '=';
-  std::string out(padded.size() / 4 * 3 + 1, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(padded.data()), static_cast<int>(padded.size()));
-  if (n < 0) return {};
-  std::size_t size = static_cast<std::size_t>(n);
-  for (std::size_t i = padded.size(); i > 0 && padded[i - 1] == '=' && size > 0; --i) --size;
-  out.resize(size);
-  return out;
-}
-
 void SmtpClient::show(const Attempt& attempt, const std::string& text) {
   if (attempt.delivery.quietMode == 0) ui_.message(text, {}, Buttons::Ok);
 }
@@ -340,7 +323,7 @@ int SmtpClient::EsmtpExchange(Attempt& attempt) {
       return kSmtpFailed;
     }
     std::string_view reply = attempt.lastLine;
-    std::string challenge = base64Decode(reply.size() > 4 ? reply.substr(4) : std::string_view{});
+    std::string challenge = Base64Decode(reply.size() > 4 ? reply.substr(4) : std::string_view{});
     std::string response = Base64Encode(d.pop3User + " " + hmacMd5Hex(d.pop3Password, challenge));
     if (sendCommand(attempt, response + "\r\n") != 0) return kSmtpFailed;
     failure = localFromUtf8("認証 error");

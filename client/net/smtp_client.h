@@ -55,9 +55,6 @@ std::vector<std::string> splitRecipients(std::string_view list);
 // RFC 2104 HMAC-MD5 as 32 lower-case hexadecimal digits.
 std::string hmacMd5Hex(std::string_view key, std::string_view message);
 
-// Decodes up to the first character outside the base64 alphabet.
-std::string base64Decode(std::string_view text);
-
 struct SmtpDelivery {
   std::string server, port, tries;         // SmtpProfile
   std::string mailAddress;                 // MAIL FROM and the PLAIN identity

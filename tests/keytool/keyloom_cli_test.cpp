@@ -8,6 +8,7 @@
 #include <botan/block_cipher.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -108,6 +109,11 @@ TEST(KeyLoomCli, FailuresExitNonZeroAndWriteNothing) {
   writeText(dir / "plain.txt", "hello");
   writeFile(dir / "odd.enc", Bytes(13, 7));
   fs::create_directories(dir / "out");
+  fs::create_directories(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // opening it for reading must not wait for a writer
+  // A sparse file too large for the 32-bit length field.
+  { std::ofstream(dir / "huge.bin").put('x'); }
+  fs::resize_file(dir / "huge.bin", (std::uintmax_t{1} << 32) + 1);
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -120,6 +126,9 @@ TEST(KeyLoomCli, FailuresExitNonZeroAndWriteNothing) {
       {"MissingKeyFile", {"encrypt", "none.bin", "plain.txt", "--out", "out"}, 1, "Can not find key file"},
       {"KeyTextNotHex", {"encrypt", "bad.bin", "plain.txt", "--out", "out"}, 1, "16 進数 32 桁"},
       {"MissingInput", {"encrypt", "k.bin", "gone.txt", "--out", "out"}, 1, "gone.txt は開けませんでした"},
+      {"InputIsAFolder", {"encrypt", "k.bin", "folder", "--out", "out"}, 1, "folder は開けませんでした"},
+      {"InputIsAFifo", {"encrypt", "k.bin", "fifo", "--out", "out"}, 1, "fifo は開けませんでした"},
+      {"PlainFileOf4GiB", {"encrypt", "k.bin", "huge.bin", "--out", "out"}, 1, "huge.bin は大きすぎます"},
       {"MissingEncryptedFolder", {"encrypt", "k.bin", "plain.txt"}, 1, "Encrypted/plain.txt は開けませんでした"},
       {"CipherNotWholeBlocks", {"decrypt", "k.bin", "odd.enc", "--out", "out"}, 1, "8 バイトの倍数ではありません"},
       {"WrongKey", {"decrypt", "k.bin", "wrongkey.enc", "--out", "out"}, 1, "長さがデータを超えています"},
