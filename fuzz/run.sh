@@ -26,7 +26,6 @@ for target in "${targets[@]}"; do
   case $target in
     header | multipart) seeds=(tests/data/mime/py) ;;
     container) seeds=(fuzz/seeds/container) dict=fuzz/container.dict ;;
-    pop3) seeds=(fuzz/seeds/pop3) ;;
     *) seeds=(fuzz/seeds/$target) ;;
   esac
   echo "== $target: ${seconds}s"
