@@ -180,7 +180,7 @@ TEST_F(BuilderTest, TextIso2022JpCannotCarryGoesOutInUtf8) {
 
 // Bytes that are no CP932 at all cannot go out in any charset: an error.
 TEST_F(BuilderTest, TextThatCannotBeConvertedIsAnError) {
-  for (const std::string subject : {std::string("bad \xFF byte"), std::string("Hi")}) {
+  for (const std::string& subject : {std::string("bad \xFF byte"), std::string("Hi")}) {
     dir.write("body.txt", subject == "Hi" ? "cut lead \x82" : "ok\r\n");
     OutgoingMessage m = message();
     m.subject = subject;
@@ -269,6 +269,17 @@ TEST_F(BuilderTest, QuietModeShowsOnlyTheMissingAttachment) {
   EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Sending body.txt to <unspecified>\n",
                                                   "Attached binary file: missing.zuvtest\n",
                                                   "File not found: missing.zuvtest\n"}));
+}
+
+// An attachment path is taken literally: "?" is no wildcard.
+TEST_F(BuilderTest, AttachmentPathsAreNoPatterns) {
+  dir.write("ab.zuvtest", "xyz");
+  OutgoingMessage m = message();
+  m.attachments = {"a?.zuvtest"};
+  const BuildResult result = build(m);
+  EXPECT_EQ(result.status, BuildStatus::Ok);
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"File not found: a?.zuvtest\n"});
+  EXPECT_EQ(result.text.find("eHl6"), std::string::npos);
 }
 
 enum class Fault { Missing, Folder, Fifo };
