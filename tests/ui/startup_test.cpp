@@ -184,3 +184,15 @@ TEST_F(StartupTest, TheFullWidthTildeCrossesTheEdgeAsU_FF5E) {
 
 }  // namespace
 }  // namespace zuv::test
+
+namespace zuv::test {
+namespace {
+
+TEST_F(UiTest, EndingTheProgramWithChildWindowsOpenIsClean) {
+  writeText(dir_ / "dummy2.txt", "");
+  startApp();
+  app_.reset();  // no close first: the children go with the main window
+}
+
+}  // namespace
+}  // namespace zuv::test

@@ -77,6 +77,12 @@ MainWindow::MainWindow() : mdi_(new QMdiArea) {
   buildMenuBar(kMenuMain);
 }
 
+MainWindow::~MainWindow() {
+  // Children still open go with the MDI area, after this object is no longer
+  // a MainWindow: their activation must not reach it.
+  disconnect(mdi_, nullptr, this, nullptr);
+}
+
 void MainWindow::setHandler(int id, Handler handler, Check checked) {
   handlers_[id] = std::move(handler);
   if (checked) checks_[id] = std::move(checked);

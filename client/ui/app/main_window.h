@@ -31,6 +31,7 @@ class MainWindow : public QMainWindow {
   using Check = std::function<bool()>;
 
   MainWindow();
+  ~MainWindow() override;
 
   void setHandler(int id, Handler handler, Check checked = {});
   void runCommand(int id);
