@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
 build/bin/zuv init run
-for tool in build/bin/*-seal build/bin/*-open build/bin/zuv build/bin/ZUVMJ; do
+for tool in build/bin/*-seal build/bin/*-open build/bin/zuv build/bin/ZUVMJ build/bin/KeyLoom; do
   [ -e "$tool" ] && cp -f "$tool" run/
 done
 cd run
