@@ -6,6 +6,7 @@
 #include "mime/byte_buffer.h"
 #include "mime/charset.h"
 #include "mime/transfer_encoding.h"
+#include "platform/local_encoding.h"
 
 namespace zuv {
 
@@ -26,8 +27,6 @@ class SilentUi : public Ui {
   std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
   bool sendDialog(SendDialogValues&) override { return false; }
 };
-
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::string encodedWord(const std::string& chunk, Ui& ui) {
   CByteBuffer jis;
@@ -106,7 +105,7 @@ std::string EncodeHeaderWords(const std::string& text, std::size_t firstLimit, U
     start = stop;
   };
   while (end < text.size()) {
-    end = std::min(text.size(), end + (isLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1));
+    end += localCharLength(text, end);
     if (encodedWord(text.substr(start, end - start), measuring).size() > limit) {
       take(end);
       limit = kNextWordLimit;
