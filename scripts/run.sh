@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh release
 build/bin/zuv init run
-for tool in build/bin/*-seal build/bin/*-open build/bin/zuv; do
+for tool in build/bin/*-seal build/bin/*-open build/bin/zuv build/bin/KeyLoom; do
   [ -e "$tool" ] && cp -f "$tool" run/
 done
 cat <<MSG
@@ -23,4 +23,5 @@ Example (Serpent, CBC, 128-bit key):
   ./serpent-seal k.txt plain.txt sealed.bin && ./serpent-open k.txt sealed.bin back.txt
 
 The client's command line runs in the start directory:  cd run && ./zuv --help
+The key tool:  cd run && ./KeyLoom   (the dialog; ./KeyLoom --help for its command line)
 MSG

@@ -35,7 +35,8 @@ constexpr AddrColumnInfo kColumns[kAddrColumns] = {
     {"notes", kLongHeld, kLongHeld - 1},
 };
 
-constexpr const char* kFindAddress = "select * from AddrTbl where address=?;";
+// Blanks before a stored address (written by other means) do not hide it.
+constexpr const char* kFindAddress = "select * from AddrTbl where ltrim(address, ' ' || char(9))=?;";
 constexpr const char* kInsertEmpty =
     "insert into AddrTbl (name,address,org,ecprg1,eckey1,ecprg2,eckey2,ecprg3,eckey3,ecprg4,eckey4, ecprg5,eckey5, "
     "dcprg1,dckey1 , dcprg2,dckey2 , dcprg3 ,dckey3, dcprg4 ,dckey4 , dcprg5,dckey5 , notes) values (?,?,?,?,? "
@@ -106,8 +107,8 @@ int CSQMailBoxDoc::FindAddressRow(std::string_view text) {
   const std::string address = ExtractAddress(text);
   addressRow_.clear();
   // "x <>" names nobody: it must not find a row whose address was left
-  // empty. A row found is one whose address is the one inside `text`, so it
-  // always occurs in the text the user gave.
+  // empty. A row found is one whose address (leading blanks aside) is the one
+  // inside `text`, so it always occurs in the text the user gave.
   if (address.empty()) return 0;
   SqliteStatement find(address_, kFindAddress);
   find.bindText(1, address);
@@ -141,6 +142,25 @@ int CSQMailBoxDoc::UpdateAddressRow(const AddressRow& row) {
   // The id goes in as text, as the formatted statement had it.
   update.bindText(kAddrColumns, row.id());
   newRowPending_ = false;
+  return update.run();
+}
+
+int CSQMailBoxDoc::UpdateAddressFields(std::int64_t id, const std::vector<std::pair<int, std::string>>& fields) {
+  newRowPending_ = false;
+  if (fields.empty()) return SQLITE_OK;
+  // Column names come from the fixed table, never from the caller's text.
+  std::string sql = "update AddrTbl set ";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    sql += std::string(i == 0 ? "" : ",") + addrColumnInfo(fields[i].first).name + "=?";
+  }
+  sql += " where id=?;";
+  SqliteStatement update(address_, sql);
+  int index = 1;
+  for (const auto& [column, value] : fields) {
+    if (column <= kAddrId) throw std::out_of_range("AddrTbl column");
+    update.bindText(index++, value);
+  }
+  update.bindInt(index, id);
   return update.run();
 }
 

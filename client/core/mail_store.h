@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/address_book.h"
@@ -118,13 +119,17 @@ class CSQMailBoxDoc {
   // row from the matching rows (the last one wins; cleared when none) and
   // returns how many matched. The one lookup every site uses (send, display,
   // cloud, the mail filter): an empty address finds nothing, and a row found
-  // always has a non-empty address that occurs in `text`.
+  // always has a non-empty address (leading blanks aside) that occurs in
+  // `text`.
   int FindAddressRow(std::string_view text);
   // Inserts a row of 24 empty texts, learns its id and marks it pending.
   int InsertEmptyAddressRow();
   // Writes the 24 values of `row` into the row whose id is row.id(); clears
   // the pending mark.
   int UpdateAddressRow(const AddressRow& row);
+  // Writes only the given (column, value) pairs into row `id`, whole: the
+  // other columns keep what they hold, however long. Clears the pending mark.
+  int UpdateAddressFields(std::int64_t id, const std::vector<std::pair<int, std::string>>& fields);
   int DeleteAddressRow(std::int64_t id);
   int CompactAddressBook();
   // Every row, in the order SQLite returns them.

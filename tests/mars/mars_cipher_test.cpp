@@ -220,9 +220,6 @@ TEST(MarsMakeKey, ReadsTheKeyTextAsDescribed) {
       {"upper and lower case", "00112233445566778899AABBCCDDEEFF", 128, "00112233445566778899aabbccddeeff", 128},
       {"only size / 4 characters count", "00112233445566778899aabbccddeeffJUNK 42", 128,
        "00112233445566778899aabbccddeeff", 128},
-      {"non-hex characters count as 0", "0g1h2i3j44556677zz99aabbccddeeff", 128, "00102030445566770099aabbccddeeff",
-       128},
-      {"a short text is padded with 0", "abc", 128, "abc00000000000000000000000000000", 128},
       {"448 bits read 112 characters", std::string(112, 'e') + "ff", 448, std::string(112, 'e'), 448},
   };
   const Bytes plain = patternBytes(64, 11);
@@ -236,20 +233,34 @@ TEST(MarsMakeKey, ReadsTheKeyTextAsDescribed) {
 }
 
 TEST(MarsMakeKey, KeepsSizeOverFourCharactersOfText) {
-  const KeyState key = keyFromText("0123456789abcdef0123456789ABCDEFxyz", 136);
-  EXPECT_STREQ(key.keyText, "0123456789abcdef0123456789ABCDEFxy");
+  const KeyState key = keyFromText("0123456789abcdef0123456789ABCDEF12z", 136);
+  EXPECT_STREQ(key.keyText, "0123456789abcdef0123456789ABCDEF12");
 }
 
-// A text shorter than the size promises must not be read past its end (the
-// sanitizer build watches the exact-size heap copies).
-TEST(MarsMakeKey, StopsAtTheEndOfAShortText) {
-  for (std::size_t length : {0u, 1u, 31u}) {
-    auto text = std::make_unique<char[]>(length + 1);
-    std::memset(text.get(), 'f', length);
-    text[length] = '\0';
+// A key text with fewer than size / 4 hexadecimal digits would give a key of
+// mostly zero bits: it is refused. A short text must not be read past its end
+// (the sanitizer build watches the exact-size heap copies).
+TEST(MarsMakeKey, RefusesTooFewOrNonHexDigits) {
+  const std::string hex32 = "00112233445566778899aabbccddeeff";
+  struct Case {
+    const char* what;
+    std::string text;
+    int bits;
+  };
+  const Case cases[] = {
+      {"empty", "", 128},
+      {"line end only", "\n", 128},
+      {"one digit short", hex32.substr(0, 31), 128},
+      {"short for 448 bits", hex32 + hex32, 448},
+      {"a letter past f", "0g" + hex32.substr(2), 128},
+      {"a space inside", hex32.substr(0, 16) + " " + hex32.substr(17), 128},
+      {"the last of size / 4 characters", hex32 + "0123456789abcdef0z", 200},
+  };
+  for (const Case& c : cases) {
+    auto text = std::make_unique<char[]>(c.text.size() + 1);
+    std::memcpy(text.get(), c.text.c_str(), c.text.size() + 1);
     KeyState key;
-    EXPECT_EQ(makeKey(key, 0, 448, text.get()), kMarsOk);
-    EXPECT_EQ(std::string(key.keyText), std::string(length, 'f'));
+    EXPECT_EQ(makeKey(key, 0, c.bits, text.get()), kBadKeyText) << c.what;
   }
 }
 

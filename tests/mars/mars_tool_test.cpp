@@ -101,16 +101,19 @@ const SealCase kSealCases[] = {
 INSTANTIATE_TEST_SUITE_P(Mars, MarsSeal, ::testing::ValuesIn(kSealCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Key sizes the tools refuse: 56..127 bits pass the frame's range but make
-// fewer than four key words, so the key is refused before the input is
+// Keys the tools refuse: 56..127 bits pass the frame's range but make fewer
+// than four key words, and a key line without size / 4 hexadecimal digits
+// would give a mostly zero key, so the key is refused before the input is
 // looked at (the input here does not even exist); 449 is out of range.
 struct RefusalCase {
   const char* tool;
   int bits;
   const char* message;
+  std::string keyLine = kKey448;
+  const char* name = "";
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.tool << " " << c.bits; }
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.tool << " " << c.bits << c.name; }
 
 class MarsRefusal : public ::testing::TestWithParam<RefusalCase> {
  protected:
@@ -119,7 +122,7 @@ class MarsRefusal : public ::testing::TestWithParam<RefusalCase> {
 
 TEST_P(MarsRefusal, StopsBeforeTouchingInputOrOutput) {
   const RefusalCase& c = GetParam();
-  writeKeyFile(dir / "key.txt", {2, c.bits, kKey448, kIv});
+  writeKeyFile(dir / "key.txt", {2, c.bits, c.keyLine, kIv});
   const ToolResult r = runTool(binPath(c.tool), {"key.txt", "missing.bin", "out.bin"}, dir.path());
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, std::string("Start!\n") + c.message);
@@ -132,11 +135,16 @@ INSTANTIATE_TEST_SUITE_P(Mars, MarsRefusal,
                                            RefusalCase{"mars-open", 96, "Wrong key text. \n"},
                                            RefusalCase{"mars-seal", 449, "Wrong key size. \n"},
                                            RefusalCase{"mars-open", 449, "Wrong key size. \n"},
-                                           RefusalCase{"mars-seal", 55, "Wrong key size. \n"}),
+                                           RefusalCase{"mars-seal", 55, "Wrong key size. \n"},
+                                           RefusalCase{"mars-seal", 128, "Wrong key text. \n", "", "EmptyKey"},
+                                           RefusalCase{"mars-open", 128, "Wrong key text. \n", "", "EmptyKey"},
+                                           RefusalCase{"mars-seal", 256, "Wrong key text. \n", kKey128, "ShortKey"},
+                                           RefusalCase{"mars-open", 128, "Wrong key text. \n",
+                                                       "secret passphrase, not hexadecimal", "NotHex"}),
                          [](const auto& info) {
                            std::string name = info.param.tool;
                            name.erase(name.find('-'), 1);
-                           return name + std::to_string(info.param.bits);
+                           return name + std::to_string(info.param.bits) + info.param.name;
                          });
 
 }  // namespace

@@ -151,48 +151,6 @@ std::string roundTripName(const testing::TestParamInfo<RoundTrip>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RsaRoundTrip, testing::ValuesIn(kRoundTrips), roundTripName);
 
-// ---- exponents 0 and 1 --------------------------------------------------------
-
-class RsaSpecialExponent : public testing::TestWithParam<int> {};
-
-TEST_P(RsaSpecialExponent, MapsChunksAsTheExponentSays) {
-  const int exponent = GetParam();
-  const RsaKey& key = rsaKey(1024);
-  const std::size_t k = plainChunk(key.bits), nb = cipherChunk(key.bits);
-  TempDir dir;
-  const Bytes plain = patternBytes(3 * k + 5, 11);
-  writeFile(dir / "plain.bin", plain);
-  writeText(dir / "e.key", "1024 " + std::to_string(exponent) + " " + bnToHex(key.n.get()));
-  expectClean(run("rsa-seal", dir, "e.key", "plain.bin", "sealed.bin"));
-
-  Bytes stream(tools::kLengthHeaderBytes);
-  tools::putLengthHeader(stream.data(), static_cast<std::uint32_t>(plain.size()));
-  stream.insert(stream.end(), plain.begin(), plain.end());
-  stream.resize(4 * k, 0);
-  Bytes want;
-  for (std::size_t c = 0; c < 4; ++c) {
-    Bytes chunk(nb, 0);
-    if (exponent == 1) {
-      // Unchanged apart from the padding to nb bytes.
-      chunk.assign(stream.begin() + static_cast<std::ptrdiff_t>(c * k),
-                   stream.begin() + static_cast<std::ptrdiff_t>((c + 1) * k));
-      chunk.resize(nb, 0);
-    } else {
-      chunk[0] = 1;  // every chunk maps to 1
-    }
-    want.insert(want.end(), chunk.begin(), chunk.end());
-  }
-  expectSameChunks(readFile(dir / "sealed.bin"), want, nb);
-
-  if (exponent == 1) {
-    expectClean(run("rsa-open", dir, "e.key", "sealed.bin", "opened.bin"));
-    EXPECT_EQ(readFile(dir / "opened.bin"), plain);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Exponents, RsaSpecialExponent, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) { return "Exponent" + std::to_string(info.param); });
-
 // ---- texts, statuses and what is left behind ---------------------------------
 
 enum class Input {
@@ -249,7 +207,15 @@ const MessageCase kMessageCases[] = {
      "Key length error.\n", 0},
     {"SealZeroModulus", "rsa-seal", "1024 $E 0", Input::kPlain, false, 3, 1, "Start!\n", "Calculation error.\n", 0},
     {"OpenZeroModulus", "rsa-open", "1024 $D 0", Input::kSealed, false, 3, 1, "Start!\n", "Calculation error.\n", 0},
-    {"SealZeroExponentZeroModulus", "rsa-seal", "1024 0 0", Input::kPlain, false, 3, 0, "Start!\nEnd!\n", "", 128},
+    // Exponents 0 and 1 are no key: every chunk would become 1, or stay readable.
+    {"SealExponentZero", "rsa-seal", "1024 0 $N", Input::kPlain, false, 3, 1, "Start!\n", "Key exponent error.\n", 0},
+    {"SealExponentOne", "rsa-seal", "1024 1 $N", Input::kPlain, false, 3, 1, "Start!\n", "Key exponent error.\n", 0},
+    {"SealExponentOneWritten", "rsa-seal", "1024 +0001 $N", Input::kPlain, false, 3, 1, "Start!\n",
+     "Key exponent error.\n", 0},
+    {"SealZeroExponentZeroModulus", "rsa-seal", "1024 0 0", Input::kPlain, false, 3, 1, "Start!\n",
+     "Key exponent error.\n", 0},
+    {"OpenExponentZero", "rsa-open", "1024 -0 $N", Input::kSealed, false, 3, 1, "Start!\n", "Key exponent error.\n", 0},
+    {"OpenExponentOne", "rsa-open", "1024 1 $N", Input::kSealed, false, 3, 1, "Start!\n", "Key exponent error.\n", 0},
     {"SealNegativeExponent", "rsa-seal", "1024 -3 $N", Input::kPlain, false, 3, 1, "Start!\n", "Calculation error.\n",
      0},
     {"SealBadModulusText", "rsa-seal", "1024 $E 12g4", Input::kPlain, false, 3, 1, "Start!\n", "Another error.\n", 0},
@@ -258,10 +224,10 @@ const MessageCase kMessageCases[] = {
      "Another error.\n", 0},
     {"OpenTruncated", "rsa-open", "1024 $D $N", Input::kSealedShort, false, 3, 1, "Start!\n", kDamaged, 0},
     {"OpenEmpty", "rsa-open", "1024 $D $N", Input::kEmpty, false, 3, 1, "Start!\n", kDamaged, 0},
-    {"OpenHeaderBeyondChunks", "rsa-open", "1024 1 $N", Input::kHeaderBeyondChunks, false, 3, 1, "Start!\n", kDamaged,
-     0},
-    {"OpenHeaderExactlyCarried", "rsa-open", "1024 1 $N", Input::kHeaderExactlyCarried, false, 3, 0, "Start!\nEnd!\n",
-     "", 123},
+    {"OpenHeaderBeyondChunks", "rsa-open", "1024 $D $N", Input::kHeaderBeyondChunks, false, 3, 1, "Start!\n",
+     kDamaged, 0},
+    {"OpenHeaderExactlyCarried", "rsa-open", "1024 $D $N", Input::kHeaderExactlyCarried, false, 3, 0,
+     "Start!\nEnd!\n", "", 123},
 };
 
 std::string expandKey(std::string text, const RsaKey& key) {
@@ -275,9 +241,9 @@ std::string expandKey(std::string text, const RsaKey& key) {
   return text;
 }
 
-// One chunk under exponent 1 (so it is its own ciphertext): a header of
-// `length`, then k - 4 pattern bytes, and the zero top byte.
-Bytes identityChunk(std::uint32_t length) {
+// One plaintext chunk with a header of `length`, then k - 4 pattern bytes,
+// and the zero top byte.
+Bytes headerChunk(std::uint32_t length) {
   Bytes chunk = patternBytes(cipherChunk(1024), 5);
   tools::putLengthHeader(chunk.data(), length);
   chunk.back() = 0;
@@ -297,9 +263,12 @@ Bytes inputBytes(Input input, const RsaKey& key) {
       return sealed;
     }
     case Input::kHeaderExactlyCarried:
-      return identityChunk(static_cast<std::uint32_t>(k - 4));
-    case Input::kHeaderBeyondChunks:
-      return identityChunk(static_cast<std::uint32_t>(k - 3));
+    case Input::kHeaderBeyondChunks: {
+      // The chunk's header, sealed by the oracle under the public exponent.
+      const Bytes chunk = headerChunk(static_cast<std::uint32_t>(input == Input::kHeaderExactlyCarried ? k - 4 : k - 3));
+      const Bn m = bnFromLittleEndian(chunk);
+      return bnToLittleEndian(bnModExp(m.get(), key.e.get(), key.n.get()).get(), cipherChunk(key.bits));
+    }
     case Input::kEmpty:
     case Input::kNone:
     case Input::kBeyondLengthHeader:
@@ -334,7 +303,7 @@ TEST_P(RsaMessages, TextStatusAndOutput) {
     EXPECT_EQ(std::filesystem::file_size(output), static_cast<std::uintmax_t>(c.outputSize));
   }
   if (c.input == Input::kHeaderExactlyCarried) {
-    const Bytes chunk = identityChunk(0);
+    const Bytes chunk = headerChunk(0);
     EXPECT_EQ(readFile(output), Bytes(chunk.begin() + 4, chunk.end() - 1));
   }
 }

@@ -169,6 +169,24 @@ TEST_P(BlockToolFrame, OverClaimingHeaderWritesOnlyWhatTheChunksHold) {
   EXPECT_LE(readFile(dir / "back").size(), 2044u + 100u);
 }
 
+// A file cut inside its last chunk, even where the header asks for no more
+// bytes than the cut chunk still holds, is damaged: never a success with
+// wrongly deciphered bytes, in any mode.
+TEST_P(BlockToolFrame, CutInsideTheLastChunkIsDamage) {
+  const Bytes plain = patternBytes(2144, 6);  // two chunks, 100 bytes in the second
+  for (int mode : {1, 2, 3}) {
+    writeText(key, keyFile(mode, 128, kKey128));
+    Bytes sealed = seal(plain);
+    ASSERT_EQ(sealed.size(), 4096u);
+    sealed.resize(2148);
+    writeFile(dir / "cut", sealed);
+    EXPECT_EQ(run("open", dir / "cut", dir / "back").status, 254) << "mode " << mode;
+    const Bytes back = readFile(dir / "back");
+    ASSERT_LE(back.size(), plain.size()) << "mode " << mode;
+    EXPECT_EQ(back, Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(back.size()))) << "mode " << mode;
+  }
+}
+
 // A header of L <= 2044 ends the plain file in the first chunk, whatever follows.
 TEST_P(BlockToolFrame, ShortHeaderIgnoresFurtherChunks) {
   writeText(key, keyFile(1, 128, kKey128));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "camellia/camellia.h"
+#include "common/hex_digit.h"
 #include "common/key_file.h"
 #include "common/length_header.h"
 
@@ -21,6 +22,7 @@ namespace zuv::camellia {
 namespace {
 
 using tools::getLengthHeader;
+using tools::hexDigitValue;
 using tools::kLengthHeaderBytes;
 using tools::putLengthHeader;
 
@@ -92,14 +94,6 @@ struct Run {
   Camellia cipher;
 };
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  // Lower-case digits mean the same; a hand-edited key file may hold them.
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Key size word: decimal digits only.
 int parseKeyBits(const std::string& word) {
   int bits = -1;
@@ -114,8 +108,8 @@ int parseKeyBits(const std::string& word) {
 bool parseKeyText(const std::string& word, std::size_t bytes, std::uint8_t* key) {
   if (word.size() < 2 * bytes) return false;
   for (std::size_t i = 0; i < bytes; ++i) {
-    const int hi = hexDigit(word[2 * i]);
-    const int lo = hexDigit(word[2 * i + 1]);
+    const int hi = hexDigitValue(word[2 * i]);
+    const int lo = hexDigitValue(word[2 * i + 1]);
     if (hi < 0 || lo < 0) return false;
     key[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }

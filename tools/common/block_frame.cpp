@@ -169,14 +169,13 @@ int runBlockDecryptor(int argc, char** argv, BlockCipherOps& cipher, const Block
   while (owed > 0) {
     const std::size_t got = std::fread(sealed, 1, kChunkBytes, in.get());
     if (got == 0) break;
-    // A short last chunk means a damaged file: what it holds is deciphered,
-    // the rest of the buffer is zero.
-    std::memset(sealed + got, 0, kChunkBytes - got);
+    // The encryptor writes whole chunks only: a file cut inside a chunk is
+    // damaged, and deciphering the part that is there would give wrong bytes.
+    if (got < kChunkBytes) return kToolModeOrIoError;
     if (cipher.blockDecrypt(sealed, kChunkBits, plain) != kChunkBits) return kToolModeOrIoError;
-    n = std::min<std::uint64_t>(owed, got);
+    n = std::min<std::uint64_t>(owed, kChunkBytes);
     if (!writeAll(out.get(), plain, n)) return kToolModeOrIoError;
     owed -= n;
-    if (got < kChunkBytes) break;
   }
   // The header claimed more than the chunks carry, or a read failed.
   if (owed > 0 || std::ferror(in.get())) return kToolModeOrIoError;

@@ -9,7 +9,8 @@
 //  - the output file is created only after the input file has been opened;
 //  - memory is two 2048-byte chunk buffers whatever the file size;
 //  - a decryptor writes exactly the length the header gives, never more than
-//    the chunks it read carry; if they carry less it ends with -2.
+//    the chunks it read carry; if they carry less, or a chunk it needs is cut
+//    short, it ends with -2.
 #pragma once
 
 #include <cstddef>

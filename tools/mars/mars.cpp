@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/hex_digit.h"
 #include "common/modes.h"
 
 namespace zuv::mars {
@@ -507,13 +508,6 @@ void runBlocks(BlockFunction many, BlockFunction one, const std::uint32_t* k, co
   for (; b < blocks; ++b) one(k, in + 16 * b, out + 16 * b);
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
-
 }  // namespace
 
 void KeyState::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const {
@@ -525,7 +519,7 @@ void KeyState::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::siz
 }
 
 void hexTextToBytes(std::string_view text, std::uint8_t* out, std::size_t bytes) {
-  auto digit = [&](std::size_t i) { return i < text.size() ? hexValue(text[i]) : 0; };
+  auto digit = [&](std::size_t i) { return i < text.size() ? std::max(tools::hexDigitValue(text[i]), 0) : 0; };
   for (std::size_t i = 0; i < bytes; ++i) out[i] = static_cast<std::uint8_t>(digit(2 * i) << 4 | digit(2 * i + 1));
 }
 
@@ -545,8 +539,13 @@ int makeKey(KeyState& key, int direction, int keyBits, const char* keyText) {
   const int words = keyBits / 32;
   if (words < kMinKeyWords || words > kMaxKeyWords) return kBadKeySize;
 
-  // The text may be shorter than the size promises: what is missing counts as 0.
-  const std::size_t chars = strnlen(keyText, static_cast<std::size_t>(keyBits / 4));
+  // An empty, short or non-hexadecimal key text would quietly give a key of
+  // mostly zero bits: refuse it, as the other block-interface tools do.
+  const auto chars = static_cast<std::size_t>(keyBits / 4);
+  if (strnlen(keyText, chars) < chars) return kBadKeyText;
+  for (std::size_t i = 0; i < chars; ++i) {
+    if (tools::hexDigitValue(keyText[i]) < 0) return kBadKeyText;
+  }
   std::memset(key.keyText, 0, sizeof key.keyText);
   std::memcpy(key.keyText, keyText, chars);
   std::uint8_t bytes[sizeof key.keyText / 2 + 1];

@@ -30,6 +30,7 @@ constexpr std::size_t kSboxWords = 512;
 // Results of the block-interface operations.
 constexpr int kMarsOk = 1;
 constexpr int kBadKeySize = -2;  // makeKey: fewer than 4 or more than 14 key words
+constexpr int kBadKeyText = -3;  // makeKey: fewer than keyBits / 4 hexadecimal digits
 constexpr int kBadMode = -4;     // blockEncrypt / blockDecrypt: mode other than 1, 2, 3
 
 // What the tool frame accepts for MARS: 56 to 448 bits, key line read with
@@ -66,8 +67,9 @@ void hexTextToBytes(std::string_view text, std::uint8_t* out, std::size_t bytes)
 // ivText to the IV and the chaining value. Always kMarsOk.
 int cipherInit(CipherState& cipher, int mode, const char* ivText);
 
-// Takes keyBits / 4 characters of keyText (fewer if the text ends first) and
-// expands a key of keyBits / 32 words. kBadKeySize outside 4 to 14 words.
+// Takes keyBits / 4 characters of keyText, which must all be hexadecimal
+// digits, and expands a key of keyBits / 32 words. kBadKeySize outside 4 to
+// 14 words, kBadKeyText when the text is shorter or holds another character.
 int makeKey(KeyState& key, int direction, int keyBits, const char* keyText);
 
 // ECB and CBC over ceil((bits / 8) / 16) blocks, CFB1 over `bits` bits; the

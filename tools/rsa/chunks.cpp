@@ -44,6 +44,9 @@ int runChunks(const RsaKeyText& key, std::span<const std::uint8_t> in, bool seal
     const Number modulus = keyNumber(key.modulus);
     const Number exponent = keyNumber(key.exponent);
     if (!modulus.isZero() && modulus.byteLength() != sizes.cipher) return kChunkKeyLength;
+    // Exponent 0 maps every chunk to 1 and exponent 1 leaves it as it is:
+    // neither is a key, and a file "encrypted" so is lost or readable by all.
+    if (exponent.isZero() || exponent == Number::fromSmall(1)) return kChunkKeyExponent;
     const ModularPower power(exponent, modulus);
     const std::size_t chunks = (in.size() + inChunk - 1) / inChunk;
     produced.assign(chunks * outChunk, 0);
@@ -81,6 +84,8 @@ const char* chunkMessage(int result) {
       return "Calculation error.\n";
     case kChunkKeyLength:
       return "Key length error.\n";
+    case kChunkKeyExponent:
+      return "Key exponent error.\n";
     default:
       return "Another error.\n";
   }

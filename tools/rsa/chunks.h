@@ -48,6 +48,7 @@ enum ChunkResult : int {
   kChunkCalculation = -3,
   kChunkKeyLength = -4,
   kChunkOther = -5,
+  kChunkKeyExponent = -6,  // exponent 0 or 1: no key, the output could not be restored
 };
 
 // The message printed for a failed result ("Not enough memory.\n", ...).

@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/hex_digit.h"
 #include "rsa/limbs.h"
 
 namespace zuv::tools::rsa {
@@ -33,20 +34,13 @@ void trimPart(std::vector<Limb>& part, int& sign) {
   if (isZeroPart(part)) sign = 1;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Hexadecimal digits, most significant first, as limbs. The digits fall into
 // groups of four from the end (one base-65536 digit each), four groups a limb.
 std::vector<Limb> limbsFromHex(std::string_view hex, std::size_t offset) {
   std::vector<Limb> part = newLimbs((hex.size() + kHexPerLimb - 1) / kHexPerLimb, "fromText");
   for (std::size_t i = 0; i < hex.size(); ++i) {
     const std::size_t fromEnd = hex.size() - 1 - i;
-    const int v = hexValue(hex[i]);
+    const int v = hexDigitValue(hex[i]);
     if (v < 0) throw aError{kErrorBadText, "fromText", offset + i};
     part[fromEnd / kHexPerLimb] |= static_cast<Limb>(v) << (4 * (fromEnd % kHexPerLimb));
   }
@@ -110,7 +104,7 @@ Number Number::fromText(std::string_view text) {
   Number n;
   if (pos < text.size() && isSign(text[pos])) n.realSign_ = signOf(text[pos++]);
   const std::size_t realStart = pos;
-  while (pos < text.size() && hexValue(text[pos]) >= 0) ++pos;
+  while (pos < text.size() && hexDigitValue(text[pos]) >= 0) ++pos;
   const std::string_view realHex = text.substr(realStart, pos - realStart);
   if (realHex.empty()) throw aError{kErrorBadText, "fromText", pos};
   if (pos < text.size()) {
@@ -118,7 +112,7 @@ Number Number::fromText(std::string_view text) {
     if (!isSign(text[pos])) throw aError{kErrorBadText, "fromText", pos};
     n.imagSign_ = signOf(text[pos++]);
     const std::size_t imagStart = pos;
-    while (pos < text.size() && hexValue(text[pos]) >= 0) ++pos;
+    while (pos < text.size() && hexDigitValue(text[pos]) >= 0) ++pos;
     const std::string_view imagHex = text.substr(imagStart, pos - imagStart);
     if (pos >= text.size() || text[pos] != 'i') throw aError{kErrorBadText, "fromText", pos};
     if (pos + 1 != text.size()) throw aError{kErrorBadText, "fromText", pos + 1};

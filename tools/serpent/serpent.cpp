@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/hex_digit.h"
 #include "common/modes.h"
 #include "serpent_rounds.h"
 #include "serpent_words.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::uint32_t kGoldenRatio = 0x9e3779b9;
 constexpr int kBlockBits = 128;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // S-box number `index` on one block's words, for the key schedule.
 template <int I = 0>
@@ -105,12 +99,12 @@ int hexToWords(int bits, const char* text, std::uint32_t* words) {
   // Only the first `digits` characters are looked at; the terminator of a
   // shorter text stops the scan as a non-digit.
   for (int i = 0; i < digits; ++i) {
-    if (hexValue(text[i]) < 0) return -1;
+    if (tools::hexDigitValue(text[i]) < 0) return -1;
   }
   for (int i = 0; i < count; ++i) words[i] = 0;
   for (int i = 0; i < digits; ++i) {
     const int place = digits - 1 - i;  // digits below this one
-    words[place / 8] |= static_cast<std::uint32_t>(hexValue(text[i])) << (4 * (place % 8));
+    words[place / 8] |= static_cast<std::uint32_t>(tools::hexDigitValue(text[i])) << (4 * (place % 8));
   }
   return count;
 }

@@ -2,18 +2,12 @@
 
 #include <string.h>  // explicit_bzero
 
+#include "common/hex_digit.h"
 #include "common/modes.h"
 
 namespace zuv::twofish {
 
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 tools::BlockMode blockMode(int mode) {
   switch (mode) {
@@ -39,7 +33,7 @@ int checkBlockCall(const CipherState& cipher, const KeyState& key, int bits) {
 bool hexToBytes(const char* text, std::size_t digits, std::uint8_t* out) {
   for (std::size_t i = 0; i < digits; ++i) {
     if (text[i] == '\0') return false;
-    const int v = hexDigit(text[i]);
+    const int v = tools::hexDigitValue(text[i]);
     if (v < 0) return false;
     if (i % 2 == 0)
       out[i / 2] = static_cast<std::uint8_t>(v << 4);

@@ -1,0 +1,22 @@
+// KeyLoom: with arguments a command-line tool, without them the dialog.
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "keytool/keyloom_cli.h"
+#include "keytool/keyloom_dialog.h"
+
+int main(int argc, char** argv) {
+  if (argc > 1) return zuv::keytool::runCommandLine(argc, argv);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    std::cerr << "KeyLoom: no display for the dialog; the same work is done by the command line:\n\n"
+              << zuv::keytool::usageText();
+    return 1;
+  }
+  QApplication app(argc, argv);
+  // The start folder is the folder current when the dialog is made.
+  zuv::keytool::KeyLoomDialog dialog(std::filesystem::current_path());
+  dialog.exec();
+  return 0;
+}

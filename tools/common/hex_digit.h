@@ -1,0 +1,14 @@
+// Hexadecimal digits of the key files, shared by every cipher tool.
+#pragma once
+
+namespace zuv::tools {
+
+// The value of a hexadecimal digit (0-9, a-f, A-F), or -1 for any other character.
+constexpr int hexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace zuv::tools
