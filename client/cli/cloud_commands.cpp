@@ -45,8 +45,6 @@ std::string listedPath(const std::string& word) {
 
 const char* outcomeText(TransferOutcome outcome) {
   switch (outcome) {
-    case TransferOutcome::AddressNotInText:
-      return "the address book row's address is empty or not part of the address given";
     case TransferOutcome::StagesRefused:
       return "the correspondent's cipher stages cannot be used";
     case TransferOutcome::Incomplete:

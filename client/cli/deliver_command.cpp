@@ -11,8 +11,8 @@
 
 #include "cli/mail_commands.h"
 #include "cli/tls_options.h"
+#include "core/mail_store.h"
 #include "core/smtp_profile.h"
-#include "crypt/encrypted_send.h"
 #include "mime/mail_header.h"
 #include "mime/text_file.h"
 #include "net/smtp_client.h"

@@ -26,27 +26,50 @@ MailStore openMailStore(Context& context) {
   return store;
 }
 
+namespace {
+
+std::string hexEscape(const char* prefix, unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%02X", prefix, value);
+  return text;
+}
+
+// A converted field with its control characters made visible. The check
+// runs on the UTF-8 text, where a control character is never part of
+// another character (C1 controls are the pairs C2 80 .. C2 9F).
+std::string visibleOnTerminal(const std::string& utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c == 0x7F) {
+      out += hexEscape("\\x", c);
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += hexEscape("\\u00", next);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void printRecord(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += '\t';
-    for (char ch : fields[i]) {
-      switch (ch) {
-        case '\t':
-          line += "\\t";
-          break;
-        case '\r':
-          line += "\\r";
-          break;
-        case '\n':
-          line += "\\n";
-          break;
-        default:
-          line += ch;
-      }
-    }
+    line += visibleOnTerminal(utf8FromLocal(fields[i]));
   }
-  printLocal(line + "\n");
+  line += '\n';
+  std::fputs(line.c_str(), stdout);
 }
 
 std::string localOptionText(const char* command, const std::string& option, const std::string& utf8) {

@@ -47,8 +47,10 @@ struct StoredMessage {
 StoredMessage openStoredMessage(Context& context);
 
 // One line: the local-encoding fields joined by tabs, printed as UTF-8. A
-// tab, CR or LF inside a field is printed as \t, \r or \n (none of them can
-// be the second byte of a CP932 character), so a record stays one line.
+// tab, CR or LF inside a field is printed as \t, \r or \n, so a record
+// stays one line; every other control character (ESC, DEL, the C1 controls)
+// as \xHH or \u00HH, so a sender's escape sequence reaches the terminal as
+// visible text, never as a command to it.
 void printRecord(const std::vector<std::string>& fields);
 
 // A UTF-8 option value in the local encoding; characters CP932 lacks become

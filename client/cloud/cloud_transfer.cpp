@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "cloud/container.h"
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 
@@ -20,10 +21,8 @@ std::string workNameOf(const std::string& path) {
   return sanitizeFileName(localName(nativePath(path).filename()), kFallbackName);
 }
 
-bool copyInto(const std::string& from, const fs::path& to) {
-  std::error_code ec;
-  return fs::copy_file(nativePath(from), to, fs::copy_options::overwrite_existing, ec) && !ec;
-}
+// Results (decrypted ones above all) are private copies.
+bool copyInto(const std::string& from, const std::string& to) { return copyToPrivateFile(from, to); }
 
 // Steps shared by both directions: the selection, the correspondent and
 // the output folder. Nothing when the work cannot start (result says why).
@@ -37,10 +36,6 @@ std::optional<std::string> prepare(CSQMailBoxDoc& doc, const CloudSelection& sel
   if (doc.FindAddressRow(selection.address) == 0) {
     ui.message(localFromUtf8(unknownText));
     result.outcome = TransferOutcome::UnknownAddress;
-    return std::nullopt;
-  }
-  if (!AddressOccursIn(doc.CurrentAddressRow(), selection.address)) {
-    result.outcome = TransferOutcome::AddressNotInText;
     return std::nullopt;
   }
   const std::string folder = selection.outputFolder.empty() ? defaultFolder : selection.outputFolder;
@@ -74,7 +69,7 @@ TransferResult EncryptForUpload(CSQMailBoxDoc& doc, CipherCascade& cascade, cons
         const std::string workName = workNameOf(path);
         const auto sealed = cascade.EncryptFile(*stages, path, workName);
         const std::string target = *folder + "\\" + workName;
-        if (sealed && copyInto(*sealed, nativePath(target)))
+        if (sealed && copyInto(*sealed, target))
           result.written.push_back(target);
         else
           result.failed.push_back(path);
@@ -106,9 +101,9 @@ TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, co
     const std::string workName = workNameOf(path);
     const std::string target = *folder + "\\" + workName;
     std::optional<std::string> opened;
-    if (copyInto(path, nativePath(CipherCascade::StageFile(CascadeDirection::Decrypt, 5, workName))))
+    if (copyInto(path, CipherCascade::StageFile(CascadeDirection::Decrypt, 5, workName)))
       opened = cascade.DecryptFile(*stages, workName, true);
-    if (opened && copyInto(*opened, nativePath(target)))
+    if (opened && copyInto(*opened, target))
       result.written.push_back(target);
     else
       result.failed.push_back(path);

@@ -24,7 +24,6 @@ enum class TransferOutcome {
   Done,              // every entry reached the output folder (and was unpacked)
   NothingSelected,   // shown to the user
   UnknownAddress,    // no address-book row; shown to the user
-  AddressNotInText,  // the row's address is empty or not in the typed text
   StagesRefused,     // a stage name was too long; shown by the cascade
   NoOutputFolder,    // shown to the user
   Incomplete,        // some entry produced no result, or unpacking stopped

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 
@@ -25,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kMaxContainerBytes = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t kCopyChunk = 1 << 20;
 
 // ---- small file helpers ----
 
@@ -53,48 +53,6 @@ class Fd {
   }
   int fd_;
 };
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Copies exactly `count` bytes from `in` (at *inOffset, or at its position
-// when null) to `out` at its position. The kernel copies when it can, so the
-// data never passes through this process; otherwise large buffered pieces.
-bool copyBytes(int in, off_t* inOffset, int out, std::uint64_t count) {
-  bool kernel = true;
-  std::string buffer;
-  while (count > 0) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, kernel ? 1u << 30 : kCopyChunk));
-    if (kernel) {
-      const ssize_t n = ::copy_file_range(in, inOffset, out, nullptr, piece, 0);
-      if (n > 0) {
-        count -= static_cast<std::uint64_t>(n);
-        continue;
-      }
-      if (n == 0) return false;  // the input ended early
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF) return false;
-      kernel = false;
-      buffer.resize(kCopyChunk);
-      continue;
-    }
-    const ssize_t n = inOffset ? ::pread(in, buffer.data(), piece, *inOffset) : ::read(in, buffer.data(), piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
-    if (inOffset) *inOffset += n;
-    count -= static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
 
 void putLe32(std::string& out, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -187,6 +145,19 @@ void walk(const fs::path& folder, const std::string& relative, const fs::path& c
   if (ec) throw PackRefusal{localFromUtf8("フォルダを読めません。\n") + localName(folder)};
 }
 
+// <folder>/<name>.zuv, or, when the folder already holds something of that
+// name (the user's own file, or a link), <name>-2.zuv, <name>-3.zuv, ...: a
+// container never replaces or follows anything, and the user's file of that
+// name is packed like any other.
+fs::path freeContainerPath(const fs::path& root) {
+  const std::string name = root.filename().string();
+  for (int n = 1;; ++n) {
+    const fs::path candidate = root / (name + (n == 1 ? "" : "-" + std::to_string(n)) + kContainerExtension);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(candidate, ec))) return candidate;
+  }
+}
+
 std::string buildHeader(const PackPlan& plan, const std::string& folderLine) {
   std::string header(16, '\0');  // the four integers, filled in last
   header += "\r\n";
@@ -207,7 +178,9 @@ std::string buildHeader(const PackPlan& plan, const std::string& folderLine) {
 // Writes the container; false after removing a partly written one (the
 // reason was shown).
 bool writeContainer(const fs::path& target, const std::string& header, const PackPlan& plan, Ui& ui) {
-  Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+  // O_EXCL: the name was free when it was chosen; anything that took it
+  // since is the user's and stays untouched.
+  Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (!out.ok()) {
     ui.message(localFromUtf8("暗号化用のファイルを作れません。\n") + localName(target));
     return false;
@@ -449,8 +422,9 @@ UnpackStatus writeFiles(const std::string& container, int outFd, const Container
       folder = openFolder(outFd, components, components.size(), false);
       openKey = key;
     }
+    // Unpacked files are decrypted content: private.
     Fd target(folder.ok() ? ::openat(folder.get(), file.components.back().c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666)
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)
                           : -1);
     if (!target.ok() || !copyBytes(in.get(), &offset, target.get(), file.length) || !target.close()) {
       ui.message("Can not open file.");
@@ -464,19 +438,12 @@ UnpackStatus writeFiles(const std::string& container, int outFd, const Container
 
 std::vector<std::string> SplitLocalPath(const std::string& localPath) {
   std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < localPath.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(localPath[i]);
-    const unsigned char next = i + 1 < localPath.size() ? static_cast<unsigned char>(localPath[i + 1]) : 0;
-    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    if (lead && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) {
-      parts.back() += localPath.substr(i, 2);
-      ++i;
-    } else if (c == '\\') {
+  forEachLocalChar(localPath, [&](std::size_t at, std::size_t length) {
+    if (length == 1 && localPath[at] == '\\')
       parts.emplace_back();
-    } else {
-      parts.back() += static_cast<char>(c);
-    }
-  }
+    else
+      parts.back().append(localPath, at, length);
+  });
   return parts;
 }
 
@@ -484,7 +451,7 @@ std::optional<std::string> PackFolder(const std::string& folder, Ui& ui) {
   std::error_code ec;
   fs::path root = fs::absolute(nativePath(folder), ec).lexically_normal();
   if (!root.has_filename()) root = root.parent_path();
-  const fs::path container = root / (root.filename().string() + kContainerExtension);
+  const fs::path container = freeContainerPath(root);
   PackPlan plan;
   try {
     plan.root = packName(root.filename(), root);

@@ -37,8 +37,9 @@ inline constexpr std::uint32_t kContainerVersion = 100;
 inline constexpr const char* kContainerFormatLine = "PassWord:Marigold\n";
 inline constexpr std::size_t kContainerFixedBytes = 58;  // up to and including the format line
 
-// Packs the folder at `folder` (local encoding) into <folder>\<name>.zuv and
-// returns that container's local path. Nothing is returned, and no
+// Packs the folder at `folder` (local encoding) into <folder>\<name>.zuv
+// (<name>-2.zuv, -3, ... when that name is taken: nothing of the user's is
+// replaced) and returns that container's local path. Nothing is returned, and no
 // container is left behind, when packing fails (the reason was shown).
 std::optional<std::string> PackFolder(const std::string& folder, Ui& ui);
 

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "core/start_directory.h"
 #include "platform/ui.h"
 
 namespace zuv {
 
 inline constexpr std::size_t kMaxSelected = 20;
-inline constexpr const char* kDefaultEncryptFolder = "WebEncrypt";
-inline constexpr const char* kDefaultDecryptFolder = "WebDecrypt";
 
 // Handed over on OK; all texts in the local encoding. An empty output
 // folder means the command's default folder in the start directory.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/mail_store.h"
+#include "platform/local_encoding.h"
 
 namespace zuv {
 
@@ -47,8 +48,6 @@ constexpr const char* kUpdateRow =
     "dcprg5=?,dckey5=? , notes=? where id =?;";
 constexpr const char* kDeleteRow = "delete from AddrTbl where id=?;";
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The text between the first `open` and the first `close` of `text` (`open`
@@ -80,16 +79,6 @@ const AddrColumnInfo& addrColumnInfo(int column) {
   return kColumns[column];
 }
 
-std::string fitLocalField(std::string_view text, std::size_t maxBytes) {
-  std::size_t end = 0;
-  while (end < text.size()) {
-    const std::size_t next = end + (isLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
-    if (next > maxBytes) break;
-    end = std::min(next, text.size());
-  }
-  return std::string(text.substr(0, end));
-}
-
 std::string ExtractAddress(std::string_view text) {
   // '<', '>', '(' and ')' lie below 0x40, so none of them can be the second
   // byte of a CP932 character: a plain byte search is safe.
@@ -103,11 +92,11 @@ std::string ExtractAddress(std::string_view text) {
     while (start < text.size() && isBlank(text[start])) ++start;
     address = text.substr(start);
   }
-  return fitLocalField(address, kAddressBytes);
+  return cutLocalText(address, kAddressBytes);
 }
 
 void AddressRow::set(int column, std::string_view value) {
-  fields_.at(static_cast<std::size_t>(column)) = fitLocalField(value, addrColumnInfo(column).held);
+  fields_.at(static_cast<std::size_t>(column)) = cutLocalText(value, addrColumnInfo(column).held);
 }
 
 void AddressRow::clear() {
@@ -117,6 +106,10 @@ void AddressRow::clear() {
 int CSQMailBoxDoc::FindAddressRow(std::string_view text) {
   const std::string address = ExtractAddress(text);
   addressRow_.clear();
+  // "x <>" names nobody: it must not find a row whose address was left
+  // empty. A row found is one whose address (leading blanks aside) is the one
+  // inside `text`, so it always occurs in the text the user gave.
+  if (address.empty()) return 0;
   SqliteStatement find(address_, kFindAddress);
   find.bindText(1, address);
   int rows = 0;
@@ -184,12 +177,6 @@ std::vector<AddressRow> CSQMailBoxDoc::ListAddressRows() {
   SqliteStatement all(address_, kSelectAll);
   while (all.step()) readAddressColumns(all, rows.emplace_back());
   return rows;
-}
-
-bool AddressOccursIn(const AddressRow& row, std::string_view text) {
-  std::string_view address = row.get(kAddrAddress);
-  address.remove_prefix(std::min(address.find_first_not_of(" \t"), address.size()));
-  return !address.empty() && text.find(address) != std::string_view::npos;
 }
 
 }  // namespace zuv

@@ -41,11 +41,6 @@ struct AddrColumnInfo {
 };
 const AddrColumnInfo& addrColumnInfo(int column);
 
-// The shorter of `text` and its longest prefix of at most `maxBytes` bytes
-// that does not split a CP932 double-byte character. The store's fixed text
-// fields (address row, pending mail columns) are cut with it.
-std::string fitLocalField(std::string_view text, std::size_t maxBytes);
-
 // The address inside a From or To text: between the first "<" and the first
 // ">" when there is a "<", else between the first "(" and the first ")" when
 // there is a "(", else the text without its leading white space; at most 255
@@ -73,11 +68,5 @@ class AddressRow {
  private:
   std::array<std::string, kAddrColumns> fields_;
 };
-
-// Whether a row found for `text` may serve it: its address is not empty and
-// occurs in the text the user gave (a lookup can match a row whose address
-// the text does not name). The encrypting and decrypting sites use a row's
-// stages only then.
-bool AddressOccursIn(const AddressRow& row, std::string_view text);
 
 }  // namespace zuv

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_io.h"
+#include "platform/local_encoding.h"
 #include "platform/paths.h"
 
 namespace zuv {
@@ -49,6 +51,9 @@ constexpr int kAllDataColumn = 10;
 // it cannot be opened.
 bool openStore(SqliteConnection& connection, const std::string& localPath, const char* createSql, Ui& ui,
                const char* failureText) {
+  // The database holds mail and keys' names: created private (SQLite gives
+  // its journal the database file's mode). A failure here shows at the open.
+  makePrivateFile(localPath);
   if (connection.open(nativePath(localPath)) != SQLITE_OK) {
     ui.message(failureText, {}, Buttons::Ok);
     return false;
@@ -129,7 +134,7 @@ CSQMailBoxDoc::CSQMailBoxDoc(const AppSettings& settings, Ui& ui) : ui_(ui) {
 }
 
 void CSQMailBoxDoc::SetPending(MailColumn column, std::string_view value) {
-  pending_.at(static_cast<std::size_t>(column)) = fitLocalField(value, kPendingBytes);
+  pending_.at(static_cast<std::size_t>(column)) = cutLocalText(value, kPendingBytes);
 }
 
 const std::string& CSQMailBoxDoc::Pending(MailColumn column) const {
@@ -185,12 +190,25 @@ std::vector<MailListRow> CSQMailBoxDoc::ListFolder(int state) {
   return rows;
 }
 
+int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const SentRecord& record) {
+  if (!writePrivateFile(kSendingFile, messageText)) return SQLITE_CANTOPEN;
+  const std::pair<MailColumn, const std::string*> values[] = {
+      {MailColumn::Subject, &record.subject}, {MailColumn::AddressFrom, &record.from},
+      {MailColumn::AddressTo, &record.to},    {MailColumn::Date, &record.date}};
+  for (MailColumn empty : {MailColumn::Attach, MailColumn::Size, MailColumn::Read}) doc.SetPending(empty, "");
+  for (const auto& [column, value] : values) doc.SetPending(column, *value);
+  doc.SetPending(MailColumn::Priority, "2");
+  doc.SetPending(MailColumn::State, "2");
+  return doc.StoreMessage(kSendingFile);
+}
+
 int CSQMailBoxDoc::FetchMessage(std::int64_t id, const std::string& path) {
   SqliteStatement fetch(mail_, kFetchMessage);
   fetch.bindInt(1, id);
   if (!fetch.step()) return fetch.status() != SQLITE_OK ? fetch.status() : SQLITE_NOTFOUND;
   const std::string_view bytes = fetch.columnBytes(kAllDataColumn);
-  FilePtr out(std::fopen(nativePath(path).c_str(), "wb"));
+  // The message may be a decrypted one's source or plain mail: private.
+  FilePtr out(createPrivateFile(path));
   if (!out) return SQLITE_CANTOPEN;
   // An empty blob comes back as a null pointer, which fwrite must not see.
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();

@@ -54,6 +54,25 @@ struct MailListRow {
   std::optional<std::int64_t> size, priority, read, state;
 };
 
+// The file a sent message passes through on its way into the sent folder.
+inline constexpr const char* kSendingFile = "sending.bin";
+
+// The sent-mail folder's columns that come from the send rather than from
+// the message: the send dialog's texts and the time the send began
+// ("%Y/%m/%d %H:%M:%S").
+struct SentRecord {
+  std::string subject, from, to, date;
+};
+
+class CSQMailBoxDoc;
+
+// Stores one delivered message in the sent-mail folder: sending.bin is
+// replaced by the message text (a new private file, so a write that fails
+// can never store an earlier message) and becomes the row's alldata.
+// Returns StoreMessage's result, or SQLITE_CANTOPEN when sending.bin cannot
+// be written.
+int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const SentRecord& record);
+
 class CSQMailBoxDoc {
  public:
   CSQMailBoxDoc(const AppSettings& settings, Ui& ui);
@@ -98,7 +117,10 @@ class CSQMailBoxDoc {
 
   // Looks the address inside `text` (ExtractAddress) up; fills the current
   // row from the matching rows (the last one wins; cleared when none) and
-  // returns how many matched.
+  // returns how many matched. The one lookup every site uses (send, display,
+  // cloud, the mail filter): an empty address finds nothing, and a row found
+  // always has a non-empty address (leading blanks aside) that occurs in
+  // `text`.
   int FindAddressRow(std::string_view text);
   // Inserts a row of 24 empty texts, learns its id and marks it pending.
   int InsertEmptyAddressRow();

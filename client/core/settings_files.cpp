@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 
 namespace zuv {
@@ -63,7 +64,7 @@ const std::vector<SettingsField> kFields = {
 struct FileInfo {
   const char* name;
   const char* writeError;      // shown when the file cannot be written
-  bool holdsSecret;            // made private before it is written
+  bool holdsSecret;            // created private (mode 0600)
   int S::*announcedFlag;       // flag whose value 1 is announced at load
   const char* announcement;    // UTF-8; converted when shown
 };
@@ -82,8 +83,6 @@ const FileInfo kFiles[] = {
 };
 
 const FileInfo& info(F file) { return kFiles[static_cast<int>(file)]; }
-
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Reads the lines of one file the fixed-buffer way (see the header).
 class LineReader {
@@ -178,14 +177,11 @@ SaveResult saveSettingsFile(SettingsFile file, const AppSettings& settings, Ui& 
     const bool withheld = f->text == &S::pop3Password && settings.savePassword != "1";
     text += (withheld ? std::string() : fieldText(*f, settings)) + "\r\n";
   }
-  std::ofstream out(fi.name, std::ios::binary | std::ios::trunc);
-  bool ok = static_cast<bool>(out);
-  if (ok && fi.holdsSecret) {
-    std::error_code ec;
-    fs::permissions(fi.name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-    ok = !ec;
-  }
-  if (ok) {
+  bool ok = false;
+  if (fi.holdsSecret) {
+    ok = writePrivateFile(fi.name, text);
+  } else {
+    std::ofstream out(fi.name, std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     ok = !out.fail();
@@ -193,17 +189,6 @@ SaveResult saveSettingsFile(SettingsFile file, const AppSettings& settings, Ui& 
   if (ok) return SaveResult::Saved;
   ui.message(fi.writeError, {}, Buttons::Ok);
   return SaveResult::OpenFailed;
-}
-
-std::string cutLocalText(const std::string& text, std::size_t maxBytes) {
-  if (text.size() <= maxBytes) return text;
-  std::size_t end = 0;
-  while (end < maxBytes) {
-    const std::size_t width = isLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1;
-    if (end + width > maxBytes) break;
-    end += width;
-  }
-  return text.substr(0, end);
 }
 
 }  // namespace zuv

@@ -69,13 +69,9 @@ void loadSettingsFile(SettingsFile file, AppSettings& settings, Ui& ui);
 enum class SaveResult { Saved, OpenFailed };
 
 // Writes the file from AppSettings (created or truncated). pop3name.dat
-// holds the password only when savePassword is "1" and is made private
-// (mode 0600) before anything goes into it. When the file cannot be
+// holds the password only when savePassword is "1" and is created private
+// (mode 0600), never narrowed after it exists. When the file cannot be
 // written, shows the file's message; the values stay in memory.
 SaveResult saveSettingsFile(SettingsFile file, const AppSettings& settings, Ui& ui);
-
-// `text` cut to at most maxBytes bytes without splitting a double-byte
-// character.
-std::string cutLocalText(const std::string& text, std::size_t maxBytes);
 
 }  // namespace zuv

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/start_directory.h"
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -20,12 +22,8 @@ constexpr const char* kFallbackWorkName = "part.bin";
 
 // An inactive stage: the input passed on unchanged. A missing input copies
 // nothing (the output was removed beforehand, so nothing stale is left).
-// copy_file hands the data to the kernel in large pieces, which keeps a
-// multi-megabyte attachment cheap through five copies.
-void copyFile(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::copy_file(nativePath(from), nativePath(to), fs::copy_options::overwrite_existing, ec);
-}
+// Stage files hold plaintext at one end of the cascade, so they are private.
+bool copyFile(const std::string& from, const std::string& to) { return copyToPrivateFile(from, to); }
 
 bool nameTooLong(const std::string& name) { return name.size() > kMaxStageName; }
 
@@ -75,9 +73,7 @@ std::optional<StageList> CipherCascade::loadStages(const AddressRow& row, bool g
 
 std::string CipherCascade::StageFile(CascadeDirection direction, int folder, const std::string& workName) {
   const bool encrypt = direction == CascadeDirection::Encrypt;
-  const std::string digit = std::to_string(folder);
-  return std::string(encrypt ? ".\\ecws\\ec" : ".\\dcws\\dc") + digit + "\\" +
-         sanitizeFileName(workName, kFallbackWorkName);
+  return CascadeFolder(encrypt, folder) + "\\" + sanitizeFileName(workName, kFallbackWorkName);
 }
 
 bool CipherCascade::runStage(const CipherStage& stage, const std::string& input, const std::string& output) const {
@@ -86,6 +82,8 @@ bool CipherCascade::runStage(const CipherStage& stage, const std::string& input,
   // Some tools create their output before they find the input damaged or
   // missing; a status other than 0 therefore discards whatever was written,
   // so an empty or partial file never travels on as the stage's result.
+  // What the tool writes is plaintext at one end of the cascade.
+  const PrivateFileMask privateOutput;
   const ProcessResult run =
       runAndWait({nativePath(stage.program), nativePath(stage.keyFile), nativePath(input), nativePath(output)});
   if (run.started && run.exitStatus != 0) removeLocalFile(output);
@@ -100,15 +98,13 @@ std::optional<std::string> CipherCascade::EncryptFile(const StageList& stages, c
     files.push_back(StageFile(CascadeDirection::Encrypt, folder, workName));
   for (int folder = 1; folder <= kCipherStages; ++folder) removeLocalFile(files[static_cast<std::size_t>(folder)]);
 
+  // An ec0 file left by an interrupted run must never stand in for a source
+  // that cannot be copied.
   std::error_code ec;
-  const fs::path source = nativePath(sourcePath);
-  const fs::path entry = nativePath(files[0]);
-  if (!fs::exists(source, ec)) {
-    // Nothing to encrypt; an old ec0 file of the same name must not stand in.
+  if (!fs::equivalent(nativePath(sourcePath), nativePath(files[0]), ec)) {
     removeLocalFile(files[0]);
-    return std::nullopt;
+    if (!copyFile(sourcePath, files[0])) return std::nullopt;
   }
-  if (!fs::equivalent(source, entry, ec)) copyFile(sourcePath, files[0]);
 
   for (int k = 1; k <= kCipherStages; ++k) {
     const CipherStage& stage = stages[static_cast<std::size_t>(k - 1)];
@@ -162,7 +158,7 @@ void CipherCascade::RemoveBitmapFiles() {
 void CipherCascade::EmptyEncryptionFolders() {
   enterStartDirectory();
   for (int folder = kCipherStages; folder >= 0; --folder) {
-    const fs::path dir = nativePath(".\\ecws\\ec" + std::to_string(folder));
+    const fs::path dir = nativePath(CascadeFolder(true, folder));
     std::error_code ec;
     std::vector<fs::path> doomed;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -173,9 +169,10 @@ void CipherCascade::EmptyEncryptionFolders() {
   }
 }
 
-int CipherCascade::RunBitmapChain(const StageList& stages) {
+BitmapChainRun CipherCascade::RunBitmapChain(const StageList& stages) {
   enterStartDirectory();
-  int score = 0;
+  BitmapChainRun run;
+  int& score = run.score;
   for (int k = 1; k <= kCipherStages; ++k) {
     const CipherStage& stage = stages[static_cast<std::size_t>(k - 1)];
     const std::string input = BitmapFile(k - 1);
@@ -183,6 +180,7 @@ int CipherCascade::RunBitmapChain(const StageList& stages) {
     if (stage.active()) {
       score += 10;
       if (!runStage(stage, input, output)) {
+        if (run.failedStage == 0) run.failedStage = k;
         ui_.message(output + localFromUtf8(" が見つかりません。\n 暗号化に失敗しました。\n\n "
                                            "アドレス帳の登録内容を確認してください。"),
                     {}, Buttons::Ok);
@@ -197,7 +195,7 @@ int CipherCascade::RunBitmapChain(const StageList& stages) {
       score += 1;
     }
   }
-  return score;
+  return run;
 }
 
 }  // namespace zuv

@@ -16,7 +16,9 @@
 // when the tool ended with status 0 and its output file exists; a failing
 // tool's output is removed. Before a run the stage files it will write are
 // removed too, so a failed tool can never leave an earlier operation's file
-// (or a half-written one) to pass for its result.
+// (or a half-written one) to pass for its result. Stage files hold plaintext
+// at one end of the cascade: the runner and the tools it starts create them
+// private (mode 0600).
 //
 // Work names may come from received mail; they are made into plain file names
 // before they become paths, so no work name reaches outside its folder.
@@ -58,6 +60,13 @@ inline constexpr int kEncryptedScore = 10;
 inline constexpr const char* kContentsFile = "contents.txt";
 inline constexpr const char* kCipherBodyName = "mdata05.bmp";
 
+// What the bitmap chain did: its score, and the first stage whose tool gave
+// no result (0 when every tool that ran gave one).
+struct BitmapChainRun {
+  int score = 0;
+  int failedStage = 0;
+};
+
 class CipherCascade {
  public:
   // `startDirectory` is made the current folder before every operation, so
@@ -78,7 +87,7 @@ class CipherCascade {
 
   // Copies `sourcePath` to the ec0 stage file and runs stages 1 to 5. The
   // ec5 stage file's path, or nothing when the cascade produced no result
-  // (source missing, a tool wrote nothing).
+  // (the source could not be copied, a tool wrote nothing).
   std::optional<std::string> EncryptFile(const StageList& stages, const std::string& sourcePath,
                                          const std::string& workName);
 
@@ -101,8 +110,8 @@ class CipherCascade {
 
   // The message body's chain in the start directory (the caller has deleted
   // mdata01.bmp .. mdata05.bmp). A stage tool that writes nothing shows
-  // "mdata0k.bmp が見つかりません。..." and the chain goes on. Returns the score.
-  int RunBitmapChain(const StageList& stages);
+  // "mdata0k.bmp が見つかりません。..." and the chain goes on.
+  BitmapChainRun RunBitmapChain(const StageList& stages);
 
  private:
   std::optional<StageList> loadStages(const AddressRow& row, bool groupOverride, CascadeDirection direction) const;

@@ -1,49 +1,52 @@
 #include "crypt/encrypted_display.h"
 
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "crypt/cipher_cascade.h"
 #include "mime/plain_display.h"
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 
 namespace zuv {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr const char* kNoCipherPartText = "暗号化されたデータ(mdata05.bmp)が \nありません。";
 constexpr const char* kDecryptFailedText = "復号化に失敗しました。\n\n アドレス帳の登録内容を確認してください。";
+constexpr const char* kUnknownSenderText = "送信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
+constexpr const char* kUnknownRecipientText = "受信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
 constexpr const char* kSaveDecryptedQuestion = "保存しますか？ \n mdata05.bmp 以外の名前をつけて下さい。";
 constexpr const char* kSaveAsIsQuestion = "保存しますか？ \n復号化せずに保存されます。";
 
 // Decrypts part `index` of an encrypted message into `destination` through
-// the correspondent's decryption cascade. The destination is removed first,
-// so after a failure it holds nothing rather than an earlier result; the
-// stage files of the work name are gone either way.
+// the correspondent's decryption cascade. The result replaces the destination
+// only once it is complete (a temporary file beside it, then a rename), so a
+// failure leaves the destination as it was; the stage files of the work name
+// are gone either way.
 bool decryptPart(DisplayContext& context, int index, const std::string& workName, const std::string& destination,
                  PartText text) {
-  CipherCascade cascade(context.settings, context.ui);
-  removeLocalFile(destination);
   // The correspondent: whoever encrypted the message for us, or for a sent
   // message the recipient it was encrypted for (the sender's decryption
   // slots for that row undo what the send path's encryption slots did).
-  const std::string& correspondent = context.folder == kStateSent ? context.to : context.from;
+  const bool sent = context.folder == kStateSent;
+  const std::string& correspondent = sent ? context.to : context.from;
+  // Without a row (and outside group mode) there is nothing to decrypt with:
+  // passing the cipher text on as if decrypted would show it as the body.
+  if (context.doc.FindAddressRow(correspondent) == 0 && context.settings.groupMode != 1) {
+    context.ui.message(localFromUtf8(sent ? kUnknownRecipientText : kUnknownSenderText), {}, Buttons::Ok);
+    return false;
+  }
 
+  CipherCascade cascade(context.settings, context.ui);
   bool decrypted = false;
   bool copied = false;
   if (DecodePartToFile(context.message, index, CipherCascade::StageFile(CascadeDirection::Decrypt, 5, workName),
                        context.ui, text)) {
-    // No row found leaves the current row cleared: five empty stages.
-    context.doc.FindAddressRow(correspondent);
     if (const std::optional<StageList> stages = cascade.LoadDecryptionStages(context.doc.CurrentAddressRow(), true)) {
       if (const std::optional<std::string> result = cascade.DecryptFile(*stages, workName, true)) {
         decrypted = true;
-        std::error_code ec;
-        copied = fs::copy_file(nativePath(*result), nativePath(destination), fs::copy_options::overwrite_existing, ec);
+        copied = replaceWithPrivateCopy(*result, destination);
       }
     }
     if (!decrypted) context.ui.message(localFromUtf8(kDecryptFailedText), {}, Buttons::Ok);
@@ -131,6 +134,9 @@ std::optional<std::string> ShowLoadedMail(DisplayContext& context, bool asEncryp
       return std::nullopt;
     }
     context.bodyFile = kBodyTextFile;
+    // A display that fails must not leave the previous message's body to be
+    // shown in its place.
+    removeLocalFile(kBodyTextFile);
     if (!decryptPart(context, cipherPart, kCipherBodyName, kBodyTextFile, PartText::ByCharset)) return std::nullopt;
   } else {
     const std::optional<std::string> body = ShowPlainMail(context.message, context.ui);

@@ -11,8 +11,12 @@
 //
 // A decryption that yields no result (a tool failed, the address-book row
 // does not fit, the stage list was refused) never leaves an earlier file in
-// its place: the old body file is removed, a save target is not created, and
-// "復号化に失敗しました。..." tells the user to check the address book.
+// its place: the old body file is removed, a save target keeps what it held
+// (the result goes to a temporary file beside it and is renamed over it only
+// when complete), and "復号化に失敗しました。..." tells the user to check the
+// address book. A correspondent without an address-book row is told as such
+// ("送信者のアドレスに誤りがあります。...") and nothing is decrypted: the cipher
+// text is never shown or saved as if it were the message.
 // The working folders hold nothing of an operation once it has ended.
 #pragma once
 

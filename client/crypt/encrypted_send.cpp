@@ -10,7 +10,9 @@
 #include "crypt/cipher_cascade.h"
 #include "mime/message_builder.h"
 #include "net/smtp_client.h"
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 
 namespace zuv {
@@ -19,13 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr char kNotSentText[] = "暗号化に失敗したため、送信を中止しました。";
+
 constexpr char kAbortNoServer[] =
     "aborting, nothing sent\nto set the SMTP server's address and the user name at that address use\n"
     "設定 - SMTPHost設定\naborting, nothing sent\n";
 
 // The first line of a compose field, as far as the window hands it over.
 std::string firstLine(const std::string& field) {
-  return fitLocalField(std::string_view(field).substr(0, field.find_first_of("\r\n")), kComposeLineBytes);
+  return cutLocalText(std::string_view(field).substr(0, field.find_first_of("\r\n")), kComposeLineBytes);
 }
 
 std::string sendStartTime() {
@@ -38,15 +42,12 @@ std::string sendStartTime() {
 }
 
 // contents.txt as the compose window writes it: every line with CR LF, and
-// one empty line after the last.
+// one empty line after the last. It holds the plain body: private.
 bool writeContents(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += fitLocalField(line, kBodyLineBytes) + "\r\n";
+  for (const std::string& line : lines) text += cutLocalText(line, kBodyLineBytes) + "\r\n";
   text += "\r\n";
-  std::ofstream out(nativePath(kContentsFile), std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  return static_cast<bool>(out);
+  return writePrivateFile(kContentsFile, text);
 }
 
 
@@ -97,9 +98,11 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
     }
   }
 
+  // Without the body file there is nothing to encrypt or send: the send
+  // ends as a failure, never as "delivered".
   if (!writeContents(bodyLines)) {
     ui.message("Error::unable to creat file.", {}, Buttons::Ok);
-    return kSendDelivered;
+    return kSendNoContents;
   }
   const SentRecord record{dialog.subject, dialog.from, dialog.to, sendStartTime()};
   CipherCascade cascade(settings, ui, startDirectory);
@@ -112,27 +115,41 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   }
   // The recipient as typed in the compose window decides the stages, not
   // what the dialog may have changed.
-  const int rows = doc.FindAddressRow(composeTo);
+  const bool known = doc.FindAddressRow(composeTo) > 0;
   const AddressRow& row = doc.CurrentAddressRow();
   StageList stages{};
   int score = 0;
-  if (settings.groupMode == 1 || (rows > 0 && AddressOccursIn(row, composeTo))) {
+  if (settings.groupMode == 1 || known) {
     const std::optional<StageList> loaded = cascade.LoadEncryptionStages(row, true);
     // The cascade has said why; going on would send the mail unencrypted.
     if (!loaded) return kSendCancelled;
     stages = *loaded;
-    score = cascade.RunBitmapChain(stages);
+    const BitmapChainRun chain = cascade.RunBitmapChain(stages);
+    score = chain.score;
+    // A marked message without its cipher body (or with one a failed stage
+    // did not produce) must not go out: the stage has said which file is
+    // missing.
+    if (score >= kEncryptedScore && (chain.failedStage != 0 || !localFileExists(kCipherBodyName))) {
+      ui.message(localFromUtf8(kNotSentText), {}, Buttons::Ok);
+      return kSendNotEncrypted;
+    }
   }
   const bool encrypted = score >= kEncryptedScore;
 
+  // Every attachment goes out as its cascade's result or not at all: never
+  // in plain, never silently left out of the message.
   std::vector<std::string> attachments;
   for (std::size_t i = 0; i < dialog.attachments.size(); ++i) {
-    // A file the cascade could not produce stays missing: the builder leaves
-    // it out with a message rather than sending the original.
-    attachments.push_back(cascade.EncryptFile(stages, dialog.attachments[i], workNames[i])
-                              .value_or(CipherCascade::StageFile(CascadeDirection::Encrypt, 5, workNames[i])));
+    const std::optional<std::string> sealed = cascade.EncryptFile(stages, dialog.attachments[i], workNames[i]);
+    if (!sealed) {
+      ui.message(localFromUtf8("添付ファイルを暗号化できません。\n") + dialog.attachments[i] + "\n\n" +
+                     localFromUtf8(kNotSentText),
+                 {}, Buttons::Ok);
+      return kSendNotEncrypted;
+    }
+    attachments.push_back(*sealed);
   }
-  if (encrypted && localFileExists(kCipherBodyName)) attachments.push_back(kCipherBodyName);
+  if (encrypted) attachments.push_back(kCipherBodyName);
 
   Registry registry;
   SmtpProfile profile;

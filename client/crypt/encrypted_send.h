@@ -19,16 +19,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/app_settings.h"
 #include "core/mail_store.h"
 #include "net/tls_channel.h"
-#include "platform/paths.h"
 #include "platform/ui.h"
 
 namespace zuv {
@@ -38,9 +35,11 @@ namespace zuv {
 // cannot be opened, 4 it is not a disk file, 5 reading it failed.
 enum SendCode : int {
   kSendCancelled = -1,  // the send dialog was cancelled, or the send was refused before anything was sent
-  kSendDelivered = 0,   // delivered, or contents.txt could not be created
+  kSendDelivered = 0,   // delivered
   kSendFailed = 1,      // the SMTP delivery failed
   kSendNoBody = 2,
+  kSendNoContents = 6,  // contents.txt could not be written; nothing sent
+  kSendNotEncrypted = 7,  // a cascade gave no result for the body or an attachment; nothing sent
   kSendNoServer = 12,   // no SMTP server or no sender address
 };
 
@@ -50,8 +49,6 @@ inline constexpr std::size_t kMaxChosenAttachments = 20;
 // of each body line written to contents.txt.
 inline constexpr std::size_t kComposeLineBytes = 127;
 inline constexpr std::size_t kBodyLineBytes = 1023;
-
-inline constexpr const char* kSendingFile = "sending.bin";
 
 // The compose window's three fields, local-encoding text. The body is held
 // as the editor holds it: one element per line, without line ends.
@@ -82,32 +79,5 @@ std::string MarkerLine(XMailerStyle style);
 // code (2 to 5).
 int SendComposedMessage(const ComposeView& compose, std::vector<std::string>& attachments, AppSettings& settings,
                         CSQMailBoxDoc& doc, Ui& ui, const SendOptions& options = {});
-
-// The sent-mail folder's columns that come from the send rather than from
-// the message: the send dialog's texts and the time the send began
-// ("%Y/%m/%d %H:%M:%S").
-struct SentRecord {
-  std::string subject, from, to, date;
-};
-
-// Stores one delivered message in the sent-mail folder: sending.bin is
-// replaced by the message text and becomes the row's alldata. The old file is
-// deleted first, so a write that fails can never store an earlier message.
-// Returns StoreMessage's result. Inline so that `zuv deliver` shares it
-// without linking the encryption pipeline.
-inline int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const SentRecord& record) {
-  const std::filesystem::path file = nativePath(kSendingFile);
-  std::error_code ec;
-  std::filesystem::remove(file, ec);
-  std::ofstream(file, std::ios::binary).write(messageText.data(), static_cast<std::streamsize>(messageText.size()));
-  const std::pair<MailColumn, const std::string*> values[] = {
-      {MailColumn::Subject, &record.subject}, {MailColumn::AddressFrom, &record.from},
-      {MailColumn::AddressTo, &record.to},    {MailColumn::Date, &record.date}};
-  for (MailColumn empty : {MailColumn::Attach, MailColumn::Size, MailColumn::Read}) doc.SetPending(empty, "");
-  for (const auto& [column, value] : values) doc.SetPending(column, *value);
-  doc.SetPending(MailColumn::Priority, "2");
-  doc.SetPending(MailColumn::State, "2");
-  return doc.StoreMessage(kSendingFile);
-}
 
 }  // namespace zuv

@@ -29,8 +29,6 @@ class SilentUi : public Ui {
   bool sendDialog(SendDialogValues&) override { return false; }
 };
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 std::string jisWord(const std::string& chunk) {
   return "=?ISO-2022-JP?B?" + Base64Encode(*JisText(chunk)) + "?=";
 }
@@ -140,7 +138,7 @@ std::string EncodeHeaderWords(const std::string& rawText, std::size_t firstLimit
     start = stop;
   };
   while (end < text.size()) {
-    end = std::min(text.size(), end + (isLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1));
+    end += localCharLength(text, end);
     if (word(text.substr(start, end - start)).size() > limit) {
       take(end);
       limit = kNextWordLimit;

@@ -10,21 +10,12 @@
 #include <vector>
 
 #include "mime/charset.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace zuv {
 
 namespace {
-
-// A name that stays one plain name on disk. isPlainFileName judges the CP932
-// bytes; the native form is checked too, because a byte the converter cannot
-// read is replaced on its own and the byte after it (which the CP932 walk
-// took for a trail byte) then stands alone, '/' included.
-bool staysPlainOnDisk(const std::string& name) {
-  if (!isPlainFileName(name)) return false;
-  const std::string native = nativePath(name).string();
-  return native.find('/') == std::string::npos && native != "." && native != "..";
-}
 
 // The part's body lines (as GetPartBody gives them) in one buffer, sized
 // once: a 15 MB attachment is not copied line array -> text -> buffer.
@@ -71,7 +62,8 @@ CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText 
 
 bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui, PartText rule) {
   const CByteBuffer bytes = DecodePart(message, index, ui, rule);
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(nativePath(path).c_str(), "wb"));
+  // Decoded (and, through the cascade, decrypted) parts are private.
+  std::unique_ptr<std::FILE, FileCloser> file(createPrivateFile(path));
   if (!file) return false;
   const bool written =
       bytes.Length() == 0 || std::fwrite(bytes.Data(), 1, bytes.Length(), file.get()) == bytes.Length();
@@ -81,8 +73,8 @@ bool DecodePartToFile(const CMailMessage& message, int index, const std::string&
 std::string TempPartPath(const std::string& partName, int index) {
   const std::string fallback = "part" + std::to_string(index) + ".bin";
   std::string name = partName;
-  if (!staysPlainOnDisk(name)) name = sanitizeFileName(name, fallback);
-  if (!staysPlainOnDisk(name)) name = fallback;
+  if (!isPlainFileName(name)) name = sanitizeFileName(name, fallback);
+  if (!isPlainFileName(name)) name = fallback;
   return std::string(".\\temp\\") + name;
 }
 

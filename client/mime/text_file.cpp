@@ -9,6 +9,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace zuv {
@@ -18,9 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Writes `count` pieces into a new file; false when it cannot be created or
-// a write fails.
+// a write fails. What is written is mail (a downloaded message on its way
+// into the store, say): the file is private.
 bool writeWhole(const std::string& path, const std::string* pieces, std::size_t count) {
-  std::FILE* file = std::fopen(nativePath(path).c_str(), "wb");
+  std::FILE* file = createPrivateFile(path);
   if (file == nullptr) return false;
   bool ok = true;
   for (std::size_t i = 0; i < count && ok; ++i) {

@@ -15,11 +15,12 @@
 
 namespace zuv {
 
-// Creates or replaces the file and writes the bytes of `text`. On failure
+// Creates or replaces the file (private, mode 0600) and writes the bytes of
+// `text`. On failure
 // shows "u_String2File Error" and returns false.
 bool u_String2File(const std::string& text, const std::string& path, Ui& ui);
 
-// Creates or replaces the file and writes every element's bytes one after
+// Creates or replaces the file (private) and writes every element's bytes one after
 // another, adding nothing between them. On failure shows
 // "u_CStringArray2File Error" and returns false.
 bool u_CStringArray2File(const std::string& path, const std::vector<std::string>& lines, Ui& ui);

@@ -10,6 +10,7 @@
 // after a stop nothing more is converted, but what was converted before is
 // still delivered (callers keep partial output).
 #include "platform/encoding_kit.h"
+#include "platform/local_encoding.h"
 
 #include <iconv.h>
 
@@ -275,10 +276,8 @@ inline Decoded decodeIso2022Jp(JisMode& mode, const unsigned char* p, std::size_
 inline Decoded decodeShiftJis(const unsigned char* p, std::size_t avail) {
   const unsigned b = p[0];
   if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) return {Step::Char, static_cast<std::uint16_t>(b), 1};
-  if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && avail >= 2) {
-    const unsigned t = p[1];
-    if (t >= 0x40 && t <= 0xFC && t != 0x7F) return {Step::Char, static_cast<std::uint16_t>(b << 8 | t), 2};
-  }
+  if (isLocalLeadByte(static_cast<unsigned char>(b)) && avail >= 2 && isLocalTrailByte(p[1]))
+    return {Step::Char, static_cast<std::uint16_t>(b << 8 | p[1]), 2};
   return {Step::Invalid, 0, 1};
 }
 

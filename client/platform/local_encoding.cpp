@@ -9,7 +9,8 @@ namespace zuv {
 namespace {
 
 // Converts with glibc iconv, replacing what cannot be converted by
-// `replacement` (one input byte skipped per invalid sequence).
+// `replacement`: one whole UTF-8 character, or one CP932 character as
+// localCharLength() reads it, per invalid sequence.
 std::string convert(const char* to, const char* from, const std::string& in, const std::string& replacement,
                     bool* lossless) {
   if (lossless) *lossless = true;
@@ -38,8 +39,11 @@ std::string convert(const char* to, const char* from, const std::string& in, con
         --srcLeft;
       }
     } else {
-      ++src;
-      --srcLeft;
+      // The pair 85 5C is unassigned; skipping only its lead byte would let
+      // the 5C through as a real '\' that the name checks never saw.
+      const std::size_t length = localCharLength(std::string_view(src, srcLeft), 0);
+      src += length;
+      srcLeft -= length;
     }
   }
   iconv_close(cd);
@@ -47,6 +51,16 @@ std::string convert(const char* to, const char* from, const std::string& in, con
 }
 
 }  // namespace
+
+std::string cutLocalText(std::string_view text, std::size_t maxBytes) {
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + localCharLength(text, end);
+    if (next > maxBytes) break;
+    end = next;
+  }
+  return std::string(text.substr(0, end));
+}
 
 std::string utf8FromLocal(const std::string& local) { return convert("UTF-8", "CP932", local, "\xEF\xBF\xBD", nullptr); }
 

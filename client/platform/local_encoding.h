@@ -1,13 +1,53 @@
 // The local encoding (Windows code page 932) at the program's edges: the
 // command line, file names and the GUI take UTF-8 / UTF-16, the core holds
 // CP932 bytes.
+//
+// Every piece of the client that looks at CP932 bytes one character at a
+// time (cutting a field, splitting a path at '\', checking a name, the
+// converter below) reads characters with localCharLength(), so a check and
+// the conversion after it can never disagree about where a character ends:
+// a lead byte followed by a trail byte is one character (even when no
+// character is assigned to the pair), anything else is one byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace zuv {
 
-// CP932 -> UTF-8; bytes that are not CP932 become U+FFFD.
+// The first byte of a double-byte character.
+constexpr bool isLocalLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// A byte that completes a character after a lead byte; it may look like '\'
+// or an ASCII letter.
+constexpr bool isLocalTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// Bytes of the character at `at` (1 or 2; 0 at or past the end). A lead
+// byte without a trail byte after it stands alone.
+constexpr std::size_t localCharLength(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return 0;
+  return isLocalLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() &&
+                 isLocalTrailByte(static_cast<unsigned char>(text[at + 1]))
+             ? 2
+             : 1;
+}
+
+// Calls f(offset, length) for each character of `text`, in order.
+template <class F>
+void forEachLocalChar(std::string_view text, F f) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = localCharLength(text, at);
+    f(at, length);
+    at += length;
+  }
+}
+
+// The longest prefix of `text` of at most `maxBytes` bytes that does not
+// split a double-byte character (fixed-size fields, line buffers).
+std::string cutLocalText(std::string_view text, std::size_t maxBytes);
+
+// CP932 -> UTF-8; a character that is not CP932 becomes one U+FFFD (both
+// bytes of an unassigned pair together).
 std::string utf8FromLocal(const std::string& local);
 
 // UTF-8 -> CP932; characters CP932 lacks become "?". Reports through

@@ -18,32 +18,53 @@ std::filesystem::path nativePath(const std::string& localPath) {
 std::string localName(const std::filesystem::path& native) { return localFromUtf8(native.string()); }
 
 namespace {
+
+// The most bytes of one name in a folder (NAME_MAX on the file systems the
+// client runs on), counted in the native (UTF-8) form.
+constexpr std::size_t kMaxNativeName = 255;
+// An ending longer than this is no extension worth keeping when a name is cut.
+constexpr std::size_t kMaxKeptExtension = 32;
+
 bool isUnsafeChar(unsigned char c) { return c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':'; }
 
-// Walks a CP932 text, calling f(byte index, is single-byte) for each lead
-// byte, so trail bytes (which may look like '\\') are never taken as ASCII.
-template <class F>
-void forEachLead(const std::string& s, F f) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const unsigned char next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    // Only a valid trail byte makes a pair; a lead byte before anything else
-    // (say '/') stands alone, so that byte is still checked.
-    const bool pair = lead && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC));
-    f(i, !pair);
-    if (pair) ++i;
-  }
+// `name` cut so that its native form fits kMaxNativeName, keeping its
+// extension: a 300-character attachment name must still be a file name.
+std::string fitNativeName(const std::string& name) {
+  if (nativePath(name).string().size() <= kMaxNativeName) return name;
+  const std::size_t dot = name.rfind('.');
+  std::string extension =
+      dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtension ? name.substr(dot) : std::string();
+  const std::string stem = name.substr(0, name.size() - extension.size());
+  std::size_t room = kMaxNativeName - nativePath(extension).string().size();
+  std::string kept;
+  forEachLocalChar(stem, [&](std::size_t at, std::size_t length) {
+    const std::string character = stem.substr(at, length);
+    const std::size_t width = utf8FromLocal(character).size();
+    if (width > room) {
+      room = 0;
+      return;
+    }
+    room -= width;
+    kept += character;
+  });
+  return kept + extension;
 }
+
 }  // namespace
 
 bool isPlainFileName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   bool ok = true;
-  forEachLead(name, [&](std::size_t i, bool single) {
-    if (single && isUnsafeChar(static_cast<unsigned char>(name[i]))) ok = false;
+  // A trail byte may look like '\\'; only single-byte characters are checked.
+  forEachLocalChar(name, [&](std::size_t at, std::size_t length) {
+    if (length == 1 && isUnsafeChar(static_cast<unsigned char>(name[at]))) ok = false;
   });
-  return ok;
+  if (!ok) return false;
+  // The name as the file system will see it must still be one plain name,
+  // and one it can hold.
+  const std::string native = nativePath(name).string();
+  return native.find('/') == std::string::npos && native != "." && native != ".." &&
+         native.size() <= kMaxNativeName;
 }
 
 bool localFileExists(const std::string& localPath) {
@@ -58,12 +79,12 @@ void removeLocalFile(const std::string& localPath) {
 
 std::string sanitizeFileName(const std::string& name, const std::string& fallback) {
   std::string out = name;
-  forEachLead(out, [&](std::size_t i, bool single) {
-    if (single && isUnsafeChar(static_cast<unsigned char>(out[i]))) out[i] = '_';
+  forEachLocalChar(out, [&](std::size_t at, std::size_t length) {
+    if (length == 1 && isUnsafeChar(static_cast<unsigned char>(out[at]))) out[at] = '_';
   });
   const auto firstNonDot = out.find_first_not_of('.');
   out = firstNonDot == std::string::npos ? std::string() : out.substr(firstNonDot);
-  return out.empty() ? fallback : out;
+  return out.empty() ? fallback : fitNativeName(out);
 }
 
 }  // namespace zuv

@@ -30,13 +30,16 @@ void removeLocalFile(const std::string& localPath);
 
 // True when `name` is safe as a plain file name inside a folder: not empty,
 // not "." or "..", no separator ('/' or '\\'), no drive colon, no control
-// character. Names from outside (mail, containers) must pass this before
-// they become paths.
+// character; and it stays one such name, of at most 255 bytes, once
+// converted for the file system.
+// Names from outside (mail, containers) must pass this before they become
+// paths.
 bool isPlainFileName(const std::string& localName);
 
 // A plain file name made from an untrusted one: separators, colons and
 // control characters become '_', leading dots are dropped; an empty result
-// becomes `fallback`.
+// becomes `fallback`; a name too long for the file system is cut, keeping
+// its extension.
 std::string sanitizeFileName(const std::string& localName, const std::string& fallback);
 
 }  // namespace zuv

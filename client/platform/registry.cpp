@@ -12,16 +12,14 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/file_io.h"
+#include "platform/local_encoding.h"
 
 namespace zuv {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// CP932 lead byte: the byte after it belongs to the same character and may
-// look like '\\' or an ASCII letter.
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -31,7 +29,8 @@ std::optional<std::vector<std::string>> splitKeyPath(const std::string& path) {
   std::vector<std::string> names(1);
   for (std::size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (isLeadByte(c) && i + 1 < path.size()) {
+    // A trail byte may look like '\\' or an ASCII letter.
+    if (localCharLength(path, i) == 2) {
       names.back() += path.substr(i++, 2);
     } else if (isControl(c)) {
       return std::nullopt;
@@ -239,17 +238,6 @@ std::optional<Hive> load(const fs::path& file) {
   return parse(text);
 }
 
-bool writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes a temporary file beside the registry file and renames it over it.
 // mkostemp creates the file with mode 0600, which the rename keeps.
 bool save(const fs::path& file, const Hive& hive) {
@@ -260,7 +248,8 @@ bool save(const fs::path& file, const Hive& hive) {
   std::string temp = (dir / (file.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, serialize(hive)) && ::fsync(fd) == 0;
+  const std::string text = serialize(hive);
+  bool ok = writeAll(fd, text.data(), text.size()) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && std::rename(temp.c_str(), file.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());

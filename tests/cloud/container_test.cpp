@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 #include "cloud/container.h"
 #include "cloud_fixture.h"
@@ -77,8 +78,9 @@ TEST_P(LayoutTest, FieldByField) {
     fs::create_directories((root / c.files[i].first).parent_path());
     test::writeFile(root / c.files[i].first, test::patternBytes(c.files[i].second, static_cast<std::uint32_t>(i + 1)));
   }
-  // The second packing finds the first one's container in the folder: it
-  // must not become content.
+  // Packing twice gives the same container: the commands delete theirs after
+  // use (one left in the folder is a file like any other, see
+  // NeverReplacesTheUsersFileOfTheContainersName).
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     RecordingUi ui;
@@ -133,6 +135,7 @@ TEST_P(LayoutTest, FieldByField) {
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, c.pathLines);
     EXPECT_TRUE(ui.messages.empty());
+    fs::remove(nativePath(*container));
   }
 }
 
@@ -210,8 +213,9 @@ TEST(ContainerPack, UnreadableFileRemovesThePartialContainer) {
 struct HostileCase {
   const char* name;
   test::HandMade parts;
-  bool linkToOutside = false;    // out/root is a link to the sibling folder
+  bool linkToOutside = false;    // out/<linkName> is a link to the sibling folder
   std::size_t truncateBy = 0;    // bytes cut off the end
+  const char* linkName = "root";
 };
 
 class HostileTest : public testing::TestWithParam<HostileCase> {};
@@ -222,7 +226,7 @@ TEST_P(HostileTest, RefusedBeforeAnythingIsWritten) {
   fs::create_directories(dir / "out");
   fs::create_directories(dir / "outside");
   test::writeText(dir / "outside" / "keep.txt", "keep");
-  if (c.linkToOutside) fs::create_directory_symlink(dir / "outside", dir / "out" / "root");
+  if (c.linkToOutside) fs::create_directory_symlink(dir / "outside", dir / "out" / c.linkName);
   Bytes bytes = test::buildContainer(c.parts);
   bytes.resize(bytes.size() - c.truncateBy);
   test::writeFile(dir / "c.zuv", bytes);
@@ -280,8 +284,72 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"FewerLinesThanCounted",
                     with(valid({"a.txt", "b.txt"}), [](test::HandMade& p) { p.descriptions.pop_back(); })},
         HostileCase{"FilesWithoutFolders", with(valid({"a.txt"}), [](test::HandMade& p) { p.directories.clear(); })},
-        HostileCase{"LinkInsideOutputFolder", valid({"evil.txt"}), true}),
+        HostileCase{"LinkInsideOutputFolder", valid({"evil.txt"}), true},
+        // 85 5C is a pair without a character: one U+FFFD on disk, the very
+        // name of the link, which is not followed either.
+        HostileCase{"LinkNamedLikeAnUnassignedPair", valid({"evil.txt"}, {"\x85\\"}), true, 0, "\xEF\xBF\xBD"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Names holding the unassigned pair 85 5C: the checks and the conversion
+// read the pair as one character, so its 5C never becomes a separator. The
+// root "\x85\\.." must be a folder of its own inside the output folder, not
+// the output folder itself (where it would replace the user's files, say a
+// home folder's .bashrc, without the existing-folder question).
+TEST(ContainerUnpack, UnassignedPairsStayOneNameInsideTheOutputFolder) {
+  for (const std::string root : {"\x85\\..", "\x85\\..\x85\\.."}) {
+    SCOPED_TRACE(root);
+    TempDir dir;
+    fs::create_directories(dir / "home");
+    test::writeText(dir / "home" / ".bashrc", "the user's own file");
+    test::writeText(dir / "beside.txt", "beside the home folder");
+    // The folder the old conversion made of the pair's lead byte.
+    fs::create_directories(dir / "home" / "\xEF\xBF\xBD");
+    test::writeFile(dir / "c.zuv", test::buildContainer(valid({".bashrc"}, {root})));
+    const test::Tree before = test::snapshot(dir.path());
+
+    RecordingUi ui;
+    UnpackContainer(local(dir / "c.zuv"), local(dir / "home"), ui);
+    EXPECT_TRUE(ui.messages.empty()) << utf8FromLocal(ui.texts().empty() ? "" : ui.texts()[0]);
+    // Everything that changed lies in one new folder of the output folder.
+    test::Tree after = test::snapshot(dir.path());
+    std::set<std::string> added;
+    for (const auto& [path, content] : after) {
+      const auto was = before.find(path);
+      if (was != before.end() && was->second == content) continue;
+      ASSERT_EQ(path.rfind("home/", 0), 0u) << path;
+      added.insert(path.substr(5, path.find('/', 5) - 5));
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_FALSE(before.count("home/" + *added.begin())) << *added.begin();
+    for (const auto& [path, content] : before) EXPECT_EQ(after.at(path), content) << path;
+  }
+}
+
+// The user's own Photos/Photos.zuv is content like any other file: the
+// container goes to a name that is still free.
+TEST(ContainerPack, NeverReplacesTheUsersFileOfTheContainersName) {
+  TempDir dir;
+  fs::create_directories(dir / "Photos");
+  test::writeText(dir / "Photos" / "Photos.zuv", "mine");
+  test::writeText(dir / "Photos" / "Photos-2.zuv", "mine too");
+  test::writeText(dir / "Photos" / "a.jpg", "picture");
+  RecordingUi ui;
+  const auto container = PackFolder(local(dir / "Photos"), ui);
+  ASSERT_TRUE(container);
+  EXPECT_EQ(nativePath(*container), dir / "Photos" / "Photos-3.zuv");
+  EXPECT_EQ(test::readFile(dir / "Photos" / "Photos.zuv"), (Bytes{'m', 'i', 'n', 'e'}));
+  const auto view = test::readContainer(nativePath(*container));
+  EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), "Photos.zuv"), view.lines.end());
+
+  fs::create_directory(dir / "out");
+  ASSERT_EQ(UnpackContainer(*container, local(dir / "out"), ui), UnpackStatus::Done);
+  EXPECT_EQ(test::readFile(dir / "out" / "Photos" / "Photos.zuv"), (Bytes{'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(fs::exists(dir / "out" / "Photos" / "Photos-3.zuv"));
+  // Unpacked files are decrypted content: private.
+  EXPECT_EQ(fs::status(dir / "out" / "Photos" / "a.jpg").permissions() & (fs::perms::group_all | fs::perms::others_all),
+            fs::perms::none);
+  EXPECT_TRUE(ui.messages.empty());
+}
 
 TEST(ContainerUnpack, OverwriteQuestionOncePerContainer) {
   TempDir dir;

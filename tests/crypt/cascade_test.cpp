@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <set>
 
@@ -330,6 +332,34 @@ TEST_F(CascadeTest, MissingSourceGivesNoResult) {
   expectFolders(CascadeDirection::Encrypt, "m.bin", Chain{});
 }
 
+// An ec0 file left by an interrupted run must never pass for a source that
+// cannot be copied (here a folder of the same name as the source).
+TEST_F(CascadeTest, AStaleEntryFileNeverStandsInForTheSource) {
+  writeText(stageOnDisk(CascadeDirection::Encrypt, 0, "i.bin"), "left by an interrupted run");
+  fs::create_directories(start_ / "folder.bin");
+  EXPECT_EQ(cascade_.EncryptFile(StageList{}, "folder.bin", "i.bin"), std::nullopt);
+  EXPECT_EQ(cascade_.EncryptFile(StageList{kSerpent}, "folder.bin", "i.bin"), std::nullopt);
+  expectFolders(CascadeDirection::Encrypt, "i.bin", Chain{});
+}
+
+// Stage files hold plaintext at one end: private from the start, whether
+// the cascade copied them or a tool wrote them, whatever the umask says.
+TEST_F(CascadeTest, StageFilesAreCreatedPrivate) {
+  const mode_t old = ::umask(022);
+  writeFile(start_ / "source.bin", plain_);
+  ASSERT_TRUE(cascade_.EncryptFile(StageList{CipherStage{}, kSerpent}, "source.bin", "p.bin"));
+  writeFile(start_ / kContentsFile, plain_);
+  cascade_.RunBitmapChain(StageList{kSerpent});
+  ::umask(old);
+  std::vector<fs::path> files{start_ / "mdata05.bmp"};
+  for (int k = 0; k <= kCipherStages; ++k) files.push_back(stageOnDisk(CascadeDirection::Encrypt, k, "p.bin"));
+  for (const fs::path& file : files) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
+        << file;
+  }
+}
+
 // All regular files below `root`, relative to it.
 std::set<fs::path> filesBelow(const fs::path& root) {
   std::set<fs::path> out;
@@ -384,7 +414,9 @@ TEST_P(BitmapChainTest, ScoresMovesAndReports) {
   writeFile(start_ / kContentsFile, plain_);
   // Left over where a tool will fail: it must not pass for that tool's output.
   for (int stage : c.notFound) writeText(start_ / ("mdata0" + std::to_string(stage) + ".bmp"), "stale");
-  EXPECT_EQ(cascade_.RunBitmapChain(c.stages), c.score);
+  const BitmapChainRun run = cascade_.RunBitmapChain(c.stages);
+  EXPECT_EQ(run.score, c.score);
+  EXPECT_EQ(run.failedStage, c.notFound.empty() ? 0 : c.notFound.front());
 
   // A moved file still holds what its stage made.
   const Chain model = encryptionModel(c.stages, plain_);

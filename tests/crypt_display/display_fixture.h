@@ -155,7 +155,7 @@ class DisplayFixture : public ::testing::Test {
     writeFile(sender / "contents.txt", sealed.body);
     writeText(sender / "dummy.txt", kDummy);
     writeFile(sender / kAttachmentName, sealed.attachment);
-    EXPECT_GE(cascade.RunBitmapChain(stages), 10);
+    EXPECT_GE(cascade.RunBitmapChain(stages).score, 10);
     sealed.cipherBody = readFile(sender / "mdata05.bmp");
     const std::optional<std::string> cipher = cascade.EncryptFile(stages, kAttachmentName, kAttachmentName);
     EXPECT_TRUE(cipher.has_value());

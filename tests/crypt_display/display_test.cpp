@@ -13,6 +13,11 @@ namespace {
 
 constexpr const char* kSaveQuestion = "保存しますか？ \n mdata05.bmp 以外の名前をつけて下さい。";
 constexpr const char* kAsIsQuestion = "保存しますか？ \n復号化せずに保存されます。";
+constexpr const char* kUnknownSender = "送信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
+
+bool isPrivate(const fs::path& file) {
+  return (fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none;
+}
 
 class Display : public DisplayFixture {
  protected:
@@ -68,6 +73,7 @@ TEST_P(CorrespondentRow, UndoesTheSendersStagesInReverse) {
 
   EXPECT_EQ(show(id), std::optional<std::string>(kBodyTextFile));
   EXPECT_TRUE(bodyFile() == sealed.body);
+  EXPECT_TRUE(isPrivate(start / "temp/bodydata.txt"));
   EXPECT_EQ(toolRuns(), openRuns());
   EXPECT_EQ(ui.texts(), std::vector<std::string>{});
   EXPECT_EQ(workingFiles(), std::vector<std::string>{});
@@ -136,15 +142,28 @@ TEST_F(Display, EncryptedMessageWithoutItsCipherPartSaysSo) {
   EXPECT_EQ(toolRuns(), std::vector<std::string>{});
 }
 
-TEST_F(Display, CorrespondentWithoutRowGetsEmptyStages) {
+// A sender without a row has nothing to decrypt with: the cipher text is
+// neither shown nor saved as if it were the message. "x <>" names nobody,
+// not the row whose address was left empty.
+TEST_F(Display, CorrespondentWithoutRowIsToldAndNothingIsShown) {
   addRow("carol@example.jp", openStages());
+  addRow("", openStages());
   const SealedMessage sealed = seal(kFineMarker);
-  const std::int64_t id = store(sealed.raw, kStateInbox);
+  for (const std::string from : {kAliceText, "Alice <>"}) {
+    SCOPED_TRACE(from);
+    const std::int64_t id = store(sealed.raw, kStateInbox, from);
+    writeText(start / "temp/bodydata.txt", "the previous message's body");
+    writeText(start / "saved.out", "an earlier save");
+    ui.messages.clear();
 
-  EXPECT_EQ(show(id), std::optional<std::string>(kBodyTextFile));
-  EXPECT_TRUE(bodyFile() == sealed.cipherBody);
-  EXPECT_EQ(toolRuns(), std::vector<std::string>{});
-  EXPECT_EQ(workingFiles(), std::vector<std::string>{});
+    EXPECT_EQ(show(id), std::nullopt);
+    EXPECT_FALSE(fs::exists(start / "temp/bodydata.txt"));
+    EXPECT_EQ(save(id, 1, false), SaveOutcome::Failed);
+    EXPECT_EQ(text(readFile(start / "saved.out")), "an earlier save");
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{sj(kUnknownSender), sj(kSaveQuestion), sj(kUnknownSender)}));
+    EXPECT_EQ(toolRuns(), std::vector<std::string>{});
+    EXPECT_EQ(workingFiles(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(Display, GroupModeDecryptsWithTheGroupProgramOnly) {
@@ -180,10 +199,14 @@ TEST_F(Display, FailedDecryptionLeavesNoStaleFile) {
   EXPECT_EQ(ui.messages[0].buttons, Buttons::Ok);
   EXPECT_EQ(workingFiles(), std::vector<std::string>{});
 
+  // The user's file keeps what it held: the result would only have replaced
+  // it once complete.
   ui.messages.clear();
   writeText(start / "saved.out", "an earlier save");
   EXPECT_EQ(save(id, 1, false), SaveOutcome::Failed);
-  EXPECT_FALSE(fs::exists(start / "saved.out"));
+  EXPECT_EQ(text(readFile(start / "saved.out")), "an earlier save");
+  for (const auto& entry : fs::directory_iterator(start.path()))
+    EXPECT_EQ(entry.path().filename().string().rfind(".zuv-save", 0), std::string::npos) << entry.path();
   EXPECT_EQ(ui.texts(), (std::vector<std::string>{sj(kSaveQuestion), sj(kDecryptFailed)}));
   EXPECT_EQ(workingFiles(), std::vector<std::string>{});
 }
@@ -222,6 +245,7 @@ TEST_P(SaveEncrypted, WritesWhatThePartHolds) {
       break;
     case SaveCase::Attachment:
       EXPECT_TRUE(saved == sealed.attachment);
+      EXPECT_TRUE(isPrivate(start / "saved.out"));
       break;
     case SaveCase::CipherAttachment:
       EXPECT_TRUE(saved == sealed.cipherAttachment);
@@ -268,7 +292,10 @@ TEST_F(Display, DeclinedOrCancelledSaveWritesNothing) {
 TEST_F(Display, HostilePartNameStaysInsideTheWorkingFolders) {
   addRow("alice@example.jp", openStages());
   const SealedMessage sealed = seal(kFineMarker);
-  for (const std::string name : {"../x", "..", "../../escape.bin", "/tmp/zuv-absolute.bin"}) {
+  // A name longer than the file system takes is cut, not a reason to fail.
+  const std::vector<std::string> names{"../x", "..", "../../escape.bin", "/tmp/zuv-absolute.bin",
+                                       std::string(300, 'n') + ".pdf"};
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string raw = sealed.raw;
     for (std::size_t at; (at = raw.find(kAttachmentName)) != std::string::npos;) {

@@ -324,6 +324,12 @@ TEST_P(SendCaseTest, DeliversStoresAndCleansUp) {
   // server received, with the dialog's texts.
   EXPECT_EQ(text(readFile(start / "contents.txt")), contentsExpected());
   EXPECT_EQ(readFile(start / "sending.bin"), received);
+  // Both hold the message in plain: private from the start.
+  for (const char* file : {"contents.txt", "sending.bin"}) {
+    EXPECT_EQ(fs::status(start / file).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none)
+        << file;
+  }
   const std::vector<MailListRow> sent = doc->ListFolder(kStateSent);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].subject, "Dialog subject");
@@ -373,6 +379,28 @@ const FailureCase kFailureCases[] = {
     {"StageNameTooLong", [](SendFixture& f) { f.setGroup({std::string(64, 'p'), "serpent-a.key"}); }, -1,
      "pppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp"},
     // Both would be encrypted as ecws\ec0\ab.txt, the second overwriting the first.
+    // A cascade that gives no result ends the send: never a marked message
+    // without its cipher body, never an attachment in plain or left out.
+    {"KeyFileMissingAtStageThree",
+     [](SendFixture& f) {
+       f.addRow("jiro@example.jp", {kSerpentA, kMarsB, Tool{"camellia-seal", "gone.key"}, kRsaD, kSerpentE});
+     },
+     7, "mdata03.bmp が見つかりません。\n 暗号化に失敗しました。\n\n アドレス帳の登録内容を確認してください。"},
+    {"ToolMissingAtStageOne",
+     [](SendFixture& f) { f.addRow("jiro@example.jp", {Tool{"no-such-seal", kSerpentA.key}, kNone, kNone, kNone, kNone}); },
+     7, "暗号化に失敗したため、送信を中止しました。"},
+    {"AttachmentCannotBeEncrypted",
+     [](SendFixture& f) {
+       f.addRow("jiro@example.jp", {kSerpentA, kNone, kNone, kNone, kNone});
+       f.chosen.push_back(localName(f.dir / "in" / "gone.bin"));
+     },
+     7, "添付ファイルを暗号化できません。"},
+    {"PlainAttachmentCannotBeRead",
+     [](SendFixture& f) { f.chosen.push_back(localName(f.dir / "in" / "gone.bin")); }, 7,
+     "暗号化に失敗したため、送信を中止しました。"},
+    // Without the body file nothing can go out: a failure, not "delivered".
+    {"ContentsCannotBeWritten", [](SendFixture& f) { fs::create_directories(f.start / "contents.txt"); }, 6,
+     "Error::unable to creat file."},
     {"AttachmentNamesCoincide",
      [](SendFixture& f) {
        fs::create_directories(f.dir / "other");
@@ -413,20 +441,6 @@ TEST_F(SendFixture, CancelInTheDialogForgetsTheAttachmentsAndWritesNothing) {
   expectCleanedUp();
 }
 
-// A tool that writes nothing: the message still counts as encrypted (marker,
-// dummy body), and neither the body nor an attachment goes out in plain.
-TEST_F(SendFixture, AToolThatWritesNothingLeavesThePartsOut) {
-  addRow("jiro@example.jp", {Tool{"no-such-seal", kSerpentA.key}, kNone, kNone, kNone, kNone});
-  ASSERT_EQ(send(), 0);
-  EXPECT_TRUE(shown("mdata01.bmp が見つかりません。\n 暗号化に失敗しました。\n\n アドレス帳の登録内容を確認してください。"));
-  EXPECT_TRUE(shown("File not found: .\\ecws\\ec5\\ab.txt\n"));
-  const Received message = splitMessage(spool / "msg-1.eml");
-  EXPECT_EQ(message.xMailer, "ZUV-BmpMail-Ver.1");
-  ASSERT_EQ(message.parts.size(), 1u);
-  EXPECT_EQ(text(message.parts[0].payload), "This message is encrypted.\n");
-  expectCleanedUp();
-}
-
 // A connection lost after the envelope was accepted stores nothing; the
 // message is stored once, when the next attempt's data is accepted.
 TEST_F(SendFixture, TheSentCopyIsStoredOnceWhenTheDataIsAccepted) {
@@ -448,6 +462,9 @@ TEST(SendCommandTest, PrintsTheCodeAndExitsWithIt) {
   ::setenv("ZUV_REGISTRY", (dir / "registry.ini").c_str(), 1);
   auto zuv = [&](const std::vector<std::string>& args) { return runTool(binPath("zuv"), args, start); };
   ASSERT_EQ(zuv({"init"}).status, 0);
+  // The folders hold mail, plain bodies and stage files: private.
+  for (const char* folder : {"mailbox", "temp", "ecws", "ecws/ec0", "dcws/dc5", "WebDecrypt"})
+    EXPECT_EQ(fs::status(start / folder).permissions(), fs::perms::owner_all) << folder;
   fs::create_symlink(binPath("serpent-seal"), start / "serpent-seal");
   writeKeys(start);
   ServerProcess smtp({"/usr/bin/python3", serverScript("smtp_server.py").string(), "--spool", spool.path().string()});
@@ -477,6 +494,14 @@ TEST(SendCommandTest, PrintsTheCodeAndExitsWithIt) {
   EXPECT_EQ(refused.status, 255);
   EXPECT_EQ(refused.out, "code number -1 \n");
   EXPECT_FALSE(fs::exists(spool / "msg-1.eml"));
+
+  // A key file gone: the cascade gives nothing, and the command says so.
+  fs::rename(start / kSerpentA.key, start / "aside.key");
+  ToolResult unencrypted = zuv(send);
+  EXPECT_EQ(unencrypted.status, 7);
+  EXPECT_EQ(unencrypted.out, "code number 7 \n");
+  EXPECT_FALSE(fs::exists(spool / "msg-1.eml"));
+  fs::rename(start / "aside.key", start / kSerpentA.key);
 
   ToolResult sent = zuv(send);
   EXPECT_EQ(sent.status, 0) << sent.err;

@@ -103,6 +103,25 @@ TEST_F(MailCommands, ImportedMessageIsListedShownAndMarkedRead) {
   EXPECT_EQ(column(linesOf(zuv({"list", "inbox"}).out).at(0), 7), "1");
 }
 
+// A sender's escape sequences reach the terminal as visible text: an OSC 52
+// clipboard write in the Subject, a CSI in the From, DEL and a C1 control.
+TEST_F(MailCommands, ControlCharactersFromMailAreShownAsEscapes) {
+  const std::string id = import(
+      "Subject: \x1B]52;c;ZXZpbA==\x07 hi\r\nFrom: \x1B[2Jx <x@example.jp>\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+      "Content-Type: text/plain; name=\"a\x7F\x1B.txt\"\r\n\r\nbody\r\n--b--\r\n");
+  const std::string expectedSubject = "\\x1B]52;c;ZXZpbA==\\x07 hi";
+  for (const auto& args : std::vector<std::vector<std::string>>{{"list", "inbox"}, {"header", id}, {"parts", id}}) {
+    const ToolResult r = zuv(args);
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << args[0] << ": " << r.out;
+    EXPECT_EQ(r.out.find('\x7F'), std::string::npos) << args[0];
+    EXPECT_EQ(r.out.find('\x07'), std::string::npos) << args[0];
+  }
+  EXPECT_NE(zuv({"header", id}).out.find("subject\t" + expectedSubject + "\n"), std::string::npos);
+  EXPECT_NE(zuv({"header", id}).out.find("from\t\\x1B[2Jx <x@example.jp>\n"), std::string::npos);
+  EXPECT_NE(zuv({"parts", id}).out.find("a\\x7F\\x1B.txt"), std::string::npos);
+}
+
 TEST_F(MailCommands, InboxDatesAreNormalisedByLength) {
   const struct {
     const char* stored;

@@ -42,6 +42,10 @@ TEST(Paths, UntrustedNamesAreCheckedAndCleaned) {
       // A lead byte followed by '/' is no double-byte character: the '/' counts.
       {std::string("\x81/x"), true, false, std::string("\x81_x")},
       {std::string("\x81"), true, true, std::string("\x81")},
+      // 85 5C is a pair without a character: it stays one character (one
+      // U+FFFD on disk), so its 5C never becomes a separator.
+      {std::string("\x85\\.."), true, true, std::string("\x85\\..")},
+      {std::string("\x85\\"), true, true, std::string("\x85\\")},
   };
   for (const auto& c : cases) {
     const std::string local = c.raw ? c.name : localFromUtf8(c.name);
@@ -49,6 +53,11 @@ TEST(Paths, UntrustedNamesAreCheckedAndCleaned) {
     EXPECT_EQ(isPlainFileName(local), c.plain) << c.name;
     EXPECT_EQ(sanitizeFileName(local, "x"), expected) << c.name;
     EXPECT_TRUE(isPlainFileName(sanitizeFileName(local, "x"))) << c.name;
+    if (c.plain) {
+      const std::string native = nativePath(local).string();
+      EXPECT_EQ(native.find('/'), std::string::npos) << c.name;
+      EXPECT_NE(native, "..") << c.name;
+    }
   }
 }
 

@@ -90,7 +90,10 @@ TEST_F(RegistryTest, DoubleByteKeyNamesAreNeverSplitOrCaseFolded) {
 }
 
 TEST_F(RegistryTest, InvalidKeyPathsAreRefused) {
-  for (const std::string& path : {std::string(), kRoot + "\\", kRoot + "\\\\x", "\\" + kRoot, kRoot + "\\a\nb"}) {
+  // A lead byte does not hide a control byte after it: that byte cannot end
+  // a double-byte character.
+  for (const std::string& path : {std::string(), kRoot + "\\", kRoot + "\\\\x", "\\" + kRoot, kRoot + "\\a\nb",
+                                  kRoot + "\\\x81\nb"}) {
     EXPECT_FALSE(reg().createKey(path)) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(file()));

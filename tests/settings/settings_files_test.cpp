@@ -6,6 +6,7 @@
 
 #include "core/settings_files.h"
 #include "core/start_up.h"
+#include "platform/local_encoding.h"
 #include "settings_fixture.h"
 
 namespace zuv::test {

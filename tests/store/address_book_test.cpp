@@ -51,25 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"<" + repeat("a", 300) + ">", repeat("a", 255)},
                     TextCase{"<b" + repeat("あ", 200) + ">", "b" + repeat("あ", 127)}));
 
-struct FitCase {
-  std::string input;  // UTF-8
-  std::size_t maxBytes;
-  std::string expected;
-};
-void PrintTo(const FitCase& c, std::ostream* os) { *os << '"' << c.input << "\" in " << c.maxBytes; }
-
-class FieldFit : public testing::TestWithParam<FitCase> {};
-
-TEST_P(FieldFit, CutsAtACharacterBoundary) {
-  EXPECT_EQ(fitLocalField(localFromUtf8(GetParam().input), GetParam().maxBytes), localFromUtf8(GetParam().expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(Address, FieldFit,
-                         testing::Values(FitCase{"abcdef", 4, "abcd"}, FitCase{"abc", 4, "abc"},
-                                         FitCase{"あいう", 5, "あい"}, FitCase{"aあい", 4, "aあ"},
-                                         FitCase{"aあい", 2, "a"}, FitCase{"ｱｲｳｴｵ", 3, "ｱｲｳ"},  // half-width: 1 byte
-                                         FitCase{"表ソ", 3, "表"}, FitCase{"x", 0, ""}));
-
 TEST(AddressRowFields, KeepTheHeldSizesAndNameTheStages) {
   AddressRow row;
   for (int c = 0; c < kAddrColumns; ++c) row.set(c, repeat("z", 60));
@@ -151,6 +132,16 @@ TEST_F(AddressBookTest, TwoRowsWithOneAddressFillTheRowFromTheLastAndCountBoth) 
   EXPECT_EQ(doc.CurrentAddressRow().encProgram(1), "");  // the last row's empty text, not the first's
 }
 
+// "x <>" names nobody: it never finds the row whose address was left empty
+// (the send, the display, the cloud and the mail filter all ask this).
+TEST_F(AddressBookTest, AnEmptyAddressFindsNoRowNotEvenAnEmptyOne) {
+  addRow("Left empty", "", "serpent-seal");
+  for (const char* text : {"x <>", "", "  ", "()"}) {
+    EXPECT_EQ(doc.FindAddressRow(text), 0) << '"' << text << '"';
+    EXPECT_EQ(doc.CurrentAddressRow(), AddressRow());
+  }
+}
+
 TEST_F(AddressBookTest, ALookupThatFindsNothingClearsTheRow) {
   addRow("Taro", "taro@example.jp", "serpent-seal");
   ASSERT_EQ(doc.FindAddressRow("taro@example.jp"), 1);
@@ -185,7 +176,6 @@ TEST_F(AddressBookTest, AnAddressStoredWithLeadingBlanksIsFound) {
   query(addressDb, "update AddrTbl set address = ' \t taro@example.jp' where id = " + id);
   EXPECT_EQ(doc.FindAddressRow("Taro <taro@example.jp>"), 1);
   EXPECT_EQ(doc.CurrentAddressRow().encProgram(1), "serpent-seal");
-  EXPECT_TRUE(AddressOccursIn(doc.CurrentAddressRow(), "Taro <taro@example.jp>"));
 }
 
 // Only the given columns change, and they are written whole; the others

@@ -74,6 +74,8 @@ TEST_F(StoreTest, FirstStartCreatesTheTablesAndASecondStartKeepsTheRows) {
   };
   for (const auto& s : schemas) {
     EXPECT_EQ(query(s.db, "select sql from sqlite_master"), std::vector<std::string>{storedSchema(s.create)});
+    // Mail and key names: created private, never narrowed afterwards.
+    EXPECT_EQ(fs::status(s.db).permissions(), fs::perms::owner_read | fs::perms::owner_write) << s.db;
   }
 
   CSQMailBoxDoc again(settings, ui);
