@@ -142,21 +142,7 @@ void ZuvmjApplication::registerCommands() {
     dialog.exec();
   });
   registerSettingsCommands(w, context_);
-  connect(&w, &MainWindow::recentFileChosen, this, [this](const QString& path) {
-    const std::string local = toLocal(path);
-    if (!localFileExists(local)) {
-      ui_.message(replaceFirst("%1\nFailed to open document.", "%1", local));
-      return;
-    }
-    const std::string ext = extensionOf(local);
-    for (const WindowKind& kind : kinds_) {
-      if (documentElement(kind.documentString, 4) == ext && kind.open) {
-        openWithKind(kind, local);
-        return;
-      }
-    }
-    openWithKind(kinds_.front(), local);
-  });
+  connect(&w, &MainWindow::recentFileChosen, this, [this](const QString& path) { openByExtension(toLocal(path)); });
 }
 
 bool ZuvmjApplication::openWithKind(const WindowKind& kind, const std::string& path) {
@@ -240,6 +226,10 @@ void ZuvmjApplication::openChosenFile(const char* filter) {
   }
   recentFiles_ = addRecentFile(recentFiles_, fromLocal(path));
   main_->setRecentFiles(recentFiles_);
+  openByExtension(path);
+}
+
+void ZuvmjApplication::openByExtension(const std::string& path) {
   // The kind is chosen by the file's extension; a file no kind claims goes
   // to the first kind, as any document the program is handed does.
   const std::string ext = extensionOf(path);

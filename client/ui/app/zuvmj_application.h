@@ -91,6 +91,7 @@ class ZuvmjApplication : public QObject {
   void openOnce(const std::string& name, const std::string& path, const char* notFound);
   void openChosenFile(const char* filter);
   bool openWithKind(const WindowKind& kind, const std::string& path);
+  void openByExtension(const std::string& path);
   void showWithPlacement(unsigned requestedShow);
   void writePlacement();
   void shutDown();

@@ -11,16 +11,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialog_buttons.h"
+
 namespace zuv::ui {
 
 namespace {
-
-QDialogButtonBox* okCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
 
 // One header or footer: its text and its time choice.
 QButtonGroup* pagePart(QDialog* owner, QVBoxLayout* into, const QString& title, QLineEdit* edit, int fileId,
@@ -53,7 +48,7 @@ PageSetupDialog::PageSetupDialog(EditorSettings& settings, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   headerTime_ = pagePart(this, layout, QStringLiteral("Header"), header_, 2104, 1099, settings.headerTime);
   footerTime_ = pagePart(this, layout, QStringLiteral("Footer"), footer_, 2103, 1100, settings.footerTime);
-  layout->addWidget(okCancel(this));
+  layout->addWidget(okCancelButtons(this));
   setMinimumWidth(320);
 }
 
@@ -81,7 +76,7 @@ TabStopsDialog::TabStopsDialog(int characters, QWidget* parent) : QDialog(parent
   form->addRow(label, edit_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addWidget(okCancel(this));
+  layout->addWidget(okCancelButtons(this));
 }
 
 int TabStopsDialog::characters() const { return edit_->text().toInt(); }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "core/settings_files.h"
+#include "dialog_buttons.h"
 #include "text_codec.h"
 
 namespace zuv::ui {
@@ -60,13 +61,6 @@ const SettingsField& field(const char* name) {
   const SettingsField* f = findSettingsField(name);
   if (!f) throw std::logic_error(std::string("no settings field ") + name);
   return *f;
-}
-
-QDialogButtonBox* okCancel(QDialog* dialog) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
 }
 
 QButtonGroup* radioRow(QWidget* owner, QLayout* into, const char* box, const std::vector<std::pair<int, const char*>>& buttons,
@@ -137,7 +131,7 @@ TextSettingsDialog::TextSettingsDialog(const TextDialogSpec& spec, SettingsConte
     layout->addLayout(grid);
   }
   if (!spec.groupsFirst) addGroups();
-  layout->addWidget(okCancel(this));
+  layout->addWidget(okCancelButtons(this));
 }
 
 QLineEdit* TextSettingsDialog::edit(const char* name) const {
@@ -204,7 +198,7 @@ RadioSettingsDialog::RadioSettingsDialog(const RadioDialogSpec& spec, SettingsCo
   for (const char* text : spec.choices) buttons.emplace_back(id++, text);
   group_ = radioRow(this, layout, spec.box, buttons, true);
   setChoice(radioPreselection(spec.dialog, context.settings));
-  layout->addWidget(okCancel(this));
+  layout->addWidget(okCancelButtons(this));
   setMinimumWidth(260);
 }
 
