@@ -8,9 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zuv::CByteBuffer base64, qp;
   zuv::u_Base64Decode(in, base64);
   zuv::u_QPDecode(in, qp);
-  // Three bytes at most per group of four (a short last group counts whole);
-  // quoted-printable never grows but for its end mark.
-  if (base64.Length() > (size + 3) / 4 * 3) std::abort();
-  if (qp.Length() > size + 1) std::abort();
+  // Three bytes at most per four digits; quoted-printable never grows.
+  if (base64.Length() > size / 4 * 3 + 2) std::abort();
+  if (qp.Length() > size) std::abort();
   return 0;
 }

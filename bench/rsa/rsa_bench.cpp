@@ -162,7 +162,10 @@ int main(int argc, char** argv) {
   const Bytes sealed = runOurs(zuv::tools::rsa::sealChunks, sealKey, plain, sizes.plain);
   if (sealed != runOpenSsl(key.e.get(), key.n.get(), plain, sizes.plain, sizes.cipher, ctx.get()))
     die("public-exponent results differ");
-  if (runOurs(zuv::tools::rsa::openChunks, openKey, sealed, sizes.cipher) != plain) die("private round trip failed");
+  const Bytes opened = runOurs(zuv::tools::rsa::openChunks, openKey, sealed, sizes.cipher);
+  if (opened != runOpenSsl(key.d.get(), key.n.get(), sealed, sizes.cipher, sizes.plain, ctx.get()))
+    die("private-exponent results differ");
+  if (opened != plain) die("private round trip failed");
 
   const Rates pub = race(
       chunks, [&] { runOurs(zuv::tools::rsa::sealChunks, sealKey, plain, sizes.plain); },

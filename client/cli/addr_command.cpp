@@ -59,12 +59,6 @@ FieldValues fieldOptions(const Args& args) {
   return fields;
 }
 
-std::int64_t rowId(const std::string& text) {
-  const bool digits = !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits) throw UsageError{"ID must be a row number, not '" + text + "'"};
-  return std::stoll(text);
-}
-
 AddressRow existingRow(CSQMailBoxDoc& doc, std::int64_t id) {
   const std::string idText = std::to_string(id);
   for (AddressRow& row : doc.ListAddressRows()) {
@@ -83,10 +77,6 @@ void printRow(const AddressRow& row) {
   printRecord(fields);
 }
 
-void writeFields(CSQMailBoxDoc& doc, AddressRow row, const FieldValues& fields) {
-  for (const auto& [column, value] : fields) row.set(column, value);
-  check(doc.UpdateAddressRow(row));
-}
 
 struct Subcommand {
   const char* name;
@@ -117,7 +107,7 @@ int runSubcommand(Context& context) {
   const std::string what = subcommandOf(args).name;
   const FieldValues fields = fieldOptions(args);
   const bool takesId = what == "update" || what == "delete";
-  const std::int64_t id = takesId ? rowId(args.positional()[1]) : 0;
+  const std::int64_t id = takesId ? numberArg(args.positional()[1], "ID", "row") : 0;
 
   AppSettings settings;
   loadSettings(settings, context.ui);
@@ -129,12 +119,11 @@ int runSubcommand(Context& context) {
     for (const AddressRow& row : doc.ListAddressRows()) printRow(row);
   } else if (what == "add") {
     check(doc.InsertEmptyAddressRow());
-    AddressRow row;
-    row.set(kAddrId, doc.NewRowId());
-    writeFields(doc, row, fields);
+    check(doc.UpdateAddressFields(numberArg(doc.NewRowId(), "the new ID", "row"), fields));
     std::printf("%s\n", doc.NewRowId().c_str());
   } else if (what == "update") {
-    writeFields(doc, existingRow(doc, id), fields);
+    existingRow(doc, id);
+    check(doc.UpdateAddressFields(id, fields));
   } else if (what == "delete") {
     existingRow(doc, id);
     check(doc.DeleteAddressRow(id));

@@ -9,7 +9,9 @@
 // --body-encoding cp932 the file's bytes are the body as they are. The From
 // text defaults to senderName "<" mailAddress ">" as in the send dialog.
 // --verbose turns quiet mode off, so the builder's progress shows on
-// standard error. The exit status is the builder's code (0, 2 to 5), 1 when
+// standard error; so does a note when a text went out in UTF-8 because
+// ISO-2022-JP cannot carry it. The exit status is the builder's code (0, 2
+// to 6), 1 when
 // the output cannot be written, 2 for a usage error.
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +71,8 @@ const char* failureReason(BuildStatus status) {
       return "a file is not a disk file";
     case BuildStatus::ReadFailed:
       return "reading a file failed";
+    case BuildStatus::TextNotConvertible:
+      return "a text holds bytes that are no CP932 characters";
     case BuildStatus::Ok:
       break;
   }
@@ -100,15 +104,7 @@ int runBuild(Context& context) {
   message.from = args.value("from") ? localText("from", *args.value("from"))
                                     : settings.senderName + "<" + settings.mailAddress + ">";
   message.loginName = ExtractAddress(message.from);
-  for (const std::string& attachment : args.values("attach")) {
-    message.attachments.push_back(localName(fs::path(attachment)));
-    if (message.attachments.back().size() > kMaxAttachmentPath) {
-      throw UsageError{"an attachment path has at most " + std::to_string(kMaxAttachmentPath) + " bytes (CP932)"};
-    }
-  }
-  if (message.attachments.size() > kMaxAttachments) {
-    throw UsageError{"at most " + std::to_string(kMaxAttachments) + " attachments"};
-  }
+  message.attachments = attachmentOptions(args);
 
   if (bodyEncoding == "cp932") {
     message.bodyFile = localName(fs::path(bodyArg));
@@ -127,6 +123,9 @@ int runBuild(Context& context) {
   if (result.status != BuildStatus::Ok) {
     std::fprintf(stderr, "zuv build: nothing written: %s\n", failureReason(result.status));
     return static_cast<int>(result.status);
+  }
+  if (result.utf8) {
+    std::fprintf(stderr, "zuv build: text ISO-2022-JP cannot carry went out in UTF-8\n");
   }
   std::ofstream out(fs::path(output), std::ios::binary | std::ios::trunc);
   out.write(result.text.data(), static_cast<std::streamsize>(result.text.size()));

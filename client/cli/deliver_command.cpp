@@ -1,7 +1,9 @@
 // zuv deliver FILE --to ADDRS: delivers a complete message file through the
-// SMTP profile of the registry, as the send path does: every time the server
-// accepts the envelope the message goes into the sent folder (written to
-// sending.bin, then stored with state 2).
+// SMTP profile of the registry, as the send path does: once the server has
+// accepted the message data, the message goes into the sent folder (written
+// to sending.bin, then stored with state 2). Exit status 0 delivered, 1
+// failed, 3 authentication refused, 5 delivered but the sent copy could not
+// be stored.
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -19,9 +21,9 @@
 namespace zuv::cli {
 namespace {
 
-// The sent-mail record of one accepted envelope; the header of the message
+// The sent-mail record of the delivered message; the header of the message
 // stands in for the send dialog's subject, sender and To texts.
-void storeSentMessage(CSQMailBoxDoc& doc, const std::string& message, const std::string& sendStart, Ui& ui) {
+int storeSentMessage(CSQMailBoxDoc& doc, const std::string& message, const std::string& sendStart, Ui& ui) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < message.size();) {
     std::size_t end = message.find('\n', start);
@@ -31,16 +33,16 @@ void storeSentMessage(CSQMailBoxDoc& doc, const std::string& message, const std:
   }
   CMailHeaderInfo header;
   header.ParseHeaderLines(lines, ui);
-  StoreSentMessage(doc, message, SentRecord{header.GetSubject(), header.GetFrom(), header.GetTo(), sendStart});
+  return StoreSentMessage(doc, message, SentRecord{header.GetSubject(), header.GetFrom(), header.GetTo(), sendStart});
 }
 
 }  // namespace
 
-net::TlsOptions tlsOptions(const Args& args, const std::string& port) {
-  net::TlsOptions tls{net::defaultTlsMode(port), args.value("ca-file").value_or("")};
+net::TlsOptions tlsOptions(const Args& args) {
+  net::TlsOptions tls{net::TlsMode::Auto, args.value("ca-file").value_or("")};
   if (auto text = args.value("tls")) {
     auto mode = net::parseTlsMode(*text);
-    if (!mode) throw UsageError{"--tls takes off, implicit or starttls"};
+    if (!mode) throw UsageError{"--tls takes off, implicit, starttls or auto"};
     tls.mode = *mode;
   }
   return tls;
@@ -69,11 +71,13 @@ int deliver(Context& context) {
   const AppSettings& s = store.settings;
   net::SmtpDelivery delivery{profile.server, profile.port, profile.tries, s.mailAddress, s.pop3User, s.pop3Password,
                              net::recipientListFromTo(*args.value("to")), message, s.quietMode, {}};
-  delivery.tls = tlsOptions(args, profile.port);
+  delivery.tls = tlsOptions(args);
   net::SmtpClient client(context.ui);
-  const int result = client.DeliverMessage(
-      delivery, [&] { storeSentMessage(*store.doc, message, sendStart, context.ui); });
-  if (result == net::kSmtpDelivered) return 0;
+  bool sentCopyStored = true;
+  const int result = client.DeliverMessage(delivery, [&] {
+    return sentCopyStored = storeSentMessage(*store.doc, message, sendStart, context.ui) == 0;
+  });
+  if (result == net::kSmtpDelivered) return sentCopyStored ? 0 : 5;
   char text[40];
   std::snprintf(text, sizeof text, "code number %d ", result < 0 ? -result : result);
   context.ui.message(text, {}, Buttons::Ok);
@@ -82,7 +86,7 @@ int deliver(Context& context) {
 
 int runDeliver(Context& context) { return runMailCommand("deliver", context, deliver); }
 
-const Registration registration{{"deliver", "deliver FILE --to ADDRS [--tls off|implicit|starttls] [--ca-file FILE]", runDeliver}};
+const Registration registration{{"deliver", "deliver FILE --to ADDRS [--tls off|implicit|starttls|auto] [--ca-file FILE]", runDeliver}};
 
 }  // namespace
 }  // namespace zuv::cli

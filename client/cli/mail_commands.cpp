@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/start_up.h"
+#include "crypt/encrypted_send.h"
+#include "mime/message_builder.h"
 #include "platform/local_encoding.h"
 
 namespace zuv::cli {
@@ -52,6 +54,28 @@ std::string localOptionText(const char* command, const std::string& option, cons
   std::string local = localFromUtf8(utf8, &lossless);
   if (!lossless) std::fprintf(stderr, "zuv %s: --%s: characters CP932 lacks became \"?\"\n", command, option.c_str());
   return local;
+}
+
+std::int64_t numberArg(const std::string& text, const std::string& name, const std::string& kind) {
+  const bool digits = !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) throw UsageError{name + " must be a " + kind + " number, not '" + text + "'"};
+  return std::stoll(text);
+}
+
+std::vector<std::string> attachmentOptions(const Args& args) {
+  std::vector<std::string> attachments;
+  for (const std::string& file : args.values("attach")) {
+    bool lossless = true;
+    attachments.push_back(localFromUtf8(file, &lossless));
+    if (!lossless) throw UsageError{"--attach " + file + ": the name has characters the local encoding (CP932) lacks"};
+    if (attachments.back().size() > kMaxAttachmentPath) {
+      throw UsageError{"an attachment path has at most " + std::to_string(kMaxAttachmentPath) + " bytes (CP932)"};
+    }
+  }
+  if (attachments.size() > kMaxChosenAttachments) {
+    throw UsageError{"at most " + std::to_string(kMaxChosenAttachments) + " attachments"};
+  }
+  return attachments;
 }
 
 EncodeMethod encodeMethodArg(const std::string& word) {

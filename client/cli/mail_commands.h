@@ -55,6 +55,16 @@ void printRecord(const std::vector<std::string>& fields);
 // "?", which "zuv COMMAND: --OPTION: ..." on standard error points out.
 std::string localOptionText(const char* command, const std::string& option, const std::string& utf8);
 
+// The --attach values as local-encoding paths, checked: at most as many as
+// the send dialog takes, each at most kMaxAttachmentPath bytes, and every
+// name one the local encoding can hold (a "?" standing in for a character
+// would name another file). A UsageError says which rule failed.
+std::vector<std::string> attachmentOptions(const Args& args);
+
+// A message, row or part number given as a word: 1 to 18 decimal digits,
+// else a UsageError "NAME must be a KIND number, not '...'".
+std::int64_t numberArg(const std::string& text, const std::string& name, const std::string& kind);
+
 // The word of --encode: auto, mime, base64 or uuencode (else a UsageError).
 EncodeMethod encodeMethodArg(const std::string& word);
 

@@ -11,16 +11,10 @@
 namespace zuv::cli {
 namespace {
 
-int partArg(const std::string& text) {
-  const bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits) throw UsageError{"PART must be a part number, not '" + text + "'"};
-  return std::stoi(text);
-}
-
 int savePart(Context& context) {
   const Args args(context.words, {"as-is", "yes"});
   if (args.positional().size() != 3) throw UsageError{"ID, PART and DEST are needed"};
-  const int part = partArg(args.positional()[1]);
+  const std::int64_t part = numberArg(args.positional()[1], "PART", "part");
   bool lossless = false;
   context.ui.chosenPath = localFromUtf8(args.positional()[2], &lossless);
   if (!lossless) throw MailCommandFailure{"DEST has characters the local encoding lacks"};
@@ -34,7 +28,8 @@ int savePart(Context& context) {
 
   DisplayContext display(*stored.message, *stored.store.doc, stored.store.settings, context.ui);
   if (!SelectStoredMessage(display, stored.id)) throw MailCommandFailure{which + " is in no mailbox folder"};
-  switch (args.has("as-is") ? SaveAttachmentAsIs(display, part) : SaveAttachment(display, part)) {
+  const int index = static_cast<int>(part);  // below the part count
+  switch (args.has("as-is") ? SaveAttachmentAsIs(display, index) : SaveAttachment(display, index)) {
     case SaveOutcome::Saved:
       return 0;
     case SaveOutcome::Declined:

@@ -1,6 +1,6 @@
 // zuv send --to T --subject S --body FILE [--from F] [--org O] [--attach FILE]...
 //          [--encode auto|mime|base64|uuencode] [--body-encoding utf-8|cp932] [--verbose]
-//          [--tls off|implicit|starttls] [--ca-file FILE]
+//          [--tls off|implicit|starttls|auto] [--ca-file FILE]
 // The compose window's send command: encrypts for the recipient's
 // address-book row (or the group), delivers through the registry's SMTP
 // profile and keeps the message in the sent folder.
@@ -25,7 +25,6 @@
 #include "crypt/encrypted_send.h"
 #include "mime/message_builder.h"
 #include "platform/local_encoding.h"
-#include "platform/paths.h"
 
 namespace zuv::cli {
 namespace {
@@ -63,7 +62,7 @@ int send(Context& context) {
   if (bodyEncoding != "utf-8" && bodyEncoding != "cp932") throw UsageError{"--body-encoding takes utf-8 or cp932"};
   const std::optional<std::string> encode = args.value("encode");
   if (encode) encodeMethodArg(*encode);  // checked before anything happens, as --tls below
-  tlsOptions(args, "");
+  tlsOptions(args);
 
   std::ifstream in(fs::path(*args.value("body")), std::ios::binary);
   if (!in) throw MailCommandFailure{"cannot read " + *args.value("body")};
@@ -81,23 +80,14 @@ int send(Context& context) {
   if (args.has("verbose")) settings.quietMode = 0;
 
   const ComposeView compose{localOption(args, "to"), localOption(args, "subject"), editorLines(body)};
-  std::vector<std::string> attachments;
-  for (const std::string& file : args.values("attach")) {
-    attachments.push_back(localName(fs::path(file)));
-    if (attachments.back().size() > kMaxAttachmentPath) {
-      throw UsageError{"an attachment path has at most " + std::to_string(kMaxAttachmentPath) + " bytes (CP932)"};
-    }
-  }
-  if (attachments.size() > kMaxChosenAttachments) {
-    throw UsageError{"at most " + std::to_string(kMaxChosenAttachments) + " attachments"};
-  }
+  std::vector<std::string> attachments = attachmentOptions(args);
   context.ui.sendValues = SendDialogValues{
       compose.to, compose.subject,
       localOption(args, "from", settings.senderName + "<" + settings.mailAddress + ">"),
       localOption(args, "org"), attachments};
 
   SendOptions options;
-  options.tlsFor = [&args](const std::string& port) { return tlsOptions(args, port); };
+  options.tlsFor = [&args](const std::string&) { return tlsOptions(args); };
   const int code = SendComposedMessage(compose, attachments, settings, *store.doc, context.ui, options);
   std::printf("code number %d \n", code);
   return code & 0xFF;
@@ -109,7 +99,7 @@ const Registration registration{
     {"send",
      "send --to T --subject S --body FILE [--from F] [--org O] [--attach FILE]... "
      "[--encode auto|mime|base64|uuencode] [--body-encoding utf-8|cp932] [--verbose] "
-     "[--tls off|implicit|starttls] [--ca-file FILE]",
+     "[--tls off|implicit|starttls|auto] [--ca-file FILE]",
      runSend}};
 
 }  // namespace

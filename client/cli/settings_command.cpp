@@ -12,6 +12,7 @@
 #include "core/settings_commands.h"
 #include "core/start_up.h"
 #include "platform/local_encoding.h"
+#include "platform/secret_input.h"
 
 namespace zuv::cli {
 namespace {
@@ -77,8 +78,16 @@ int setSettings(Context& context, AppSettings& settings) {
       }
       throw UsageError{"unknown field '" + name + "'"};
     }
-    passwordGiven = passwordGiven || field->text == &AppSettings::pop3Password;
-    const std::string value = field->onOff ? onOffValue(name, words[i + 1]) : localValue(name, words[i + 1]);
+    const bool password = field->text == &AppSettings::pop3Password;
+    passwordGiven = passwordGiven || password;
+    std::string text = words[i + 1];
+    if (password && text == "-") {
+      // "-": read from standard input, never echoed, never on a command line.
+      auto typed = readSecretLine("pop3Password: ");
+      if (!typed) throw UsageError{"no password on standard input"};
+      text = *typed;
+    }
+    const std::string value = field->onOff ? onOffValue(name, text) : localValue(name, text);
     setFieldText(*field, dialogs.try_emplace(field->file, settings).first->second, value);
   }
   for (const auto& [file, entered] : dialogs) {

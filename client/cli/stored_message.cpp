@@ -13,10 +13,7 @@ namespace {
 std::int64_t messageIdArg(const Context& context) {
   const Args args(context.words, {});
   if (args.positional().size() != 1) throw UsageError{"which message?"};
-  const std::string& text = args.positional()[0];
-  const bool digits = !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (!digits) throw UsageError{"ID must be a message number, not '" + text + "'"};
-  return std::stoll(text);
+  return numberArg(args.positional()[0], "ID", "message");
 }
 
 }  // namespace

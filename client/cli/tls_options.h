@@ -8,9 +8,9 @@
 
 namespace zuv::cli {
 
-// --tls off|implicit|starttls (default: implicit on 465 and 995, else off)
-// and --ca-file FILE (default: the system trust store). Throws UsageError
-// for another --tls word.
-net::TlsOptions tlsOptions(const Args& args, const std::string& port);
+// --tls off|implicit|starttls|auto (default auto: implicit on 465 and 995,
+// else STARTTLS when the SMTP server offers it) and --ca-file FILE (default:
+// the system trust store). Throws UsageError for another --tls word.
+net::TlsOptions tlsOptions(const Args& args);
 
 }  // namespace zuv::cli

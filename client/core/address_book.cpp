@@ -34,7 +34,8 @@ constexpr AddrColumnInfo kColumns[kAddrColumns] = {
     {"notes", kLongHeld, kLongHeld - 1},
 };
 
-constexpr const char* kFindAddress = "select * from AddrTbl where address=?;";
+// Blanks before a stored address (written by other means) do not hide it.
+constexpr const char* kFindAddress = "select * from AddrTbl where ltrim(address, ' ' || char(9))=?;";
 constexpr const char* kInsertEmpty =
     "insert into AddrTbl (name,address,org,ecprg1,eckey1,ecprg2,eckey2,ecprg3,eckey3,ecprg4,eckey4, ecprg5,eckey5, "
     "dcprg1,dckey1 , dcprg2,dckey2 , dcprg3 ,dckey3, dcprg4 ,dckey4 , dcprg5,dckey5 , notes) values (?,?,?,?,? "
@@ -151,6 +152,25 @@ int CSQMailBoxDoc::UpdateAddressRow(const AddressRow& row) {
   return update.run();
 }
 
+int CSQMailBoxDoc::UpdateAddressFields(std::int64_t id, const std::vector<std::pair<int, std::string>>& fields) {
+  newRowPending_ = false;
+  if (fields.empty()) return SQLITE_OK;
+  // Column names come from the fixed table, never from the caller's text.
+  std::string sql = "update AddrTbl set ";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    sql += std::string(i == 0 ? "" : ",") + addrColumnInfo(fields[i].first).name + "=?";
+  }
+  sql += " where id=?;";
+  SqliteStatement update(address_, sql);
+  int index = 1;
+  for (const auto& [column, value] : fields) {
+    if (column <= kAddrId) throw std::out_of_range("AddrTbl column");
+    update.bindText(index++, value);
+  }
+  update.bindInt(index, id);
+  return update.run();
+}
+
 int CSQMailBoxDoc::DeleteAddressRow(std::int64_t id) {
   SqliteStatement remove(address_, kDeleteRow);
   remove.bindInt(1, id);
@@ -167,7 +187,8 @@ std::vector<AddressRow> CSQMailBoxDoc::ListAddressRows() {
 }
 
 bool AddressOccursIn(const AddressRow& row, std::string_view text) {
-  const std::string& address = row.get(kAddrAddress);
+  std::string_view address = row.get(kAddrAddress);
+  address.remove_prefix(std::min(address.find_first_not_of(" \t"), address.size()));
   return !address.empty() && text.find(address) != std::string_view::npos;
 }
 

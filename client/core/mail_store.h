@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/address_book.h"
@@ -104,6 +105,9 @@ class CSQMailBoxDoc {
   // Writes the 24 values of `row` into the row whose id is row.id(); clears
   // the pending mark.
   int UpdateAddressRow(const AddressRow& row);
+  // Writes only the given (column, value) pairs into row `id`, whole: the
+  // other columns keep what they hold, however long. Clears the pending mark.
+  int UpdateAddressFields(std::int64_t id, const std::vector<std::pair<int, std::string>>& fields);
   int DeleteAddressRow(std::int64_t id);
   int CompactAddressBook();
   // Every row, in the order SQLite returns them.

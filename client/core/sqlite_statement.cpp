@@ -6,7 +6,13 @@ int SqliteConnection::open(const std::filesystem::path& file) {
   close();
   const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   // sqlite3_open_v2 hands back a handle even on failure; it must be closed.
-  if (rc != SQLITE_OK) close();
+  if (rc != SQLITE_OK) {
+    close();
+    return rc;
+  }
+  // The windows and zuv share the databases: a statement waits for another
+  // connection's lock instead of failing at once.
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return rc;
 }
 

@@ -19,6 +19,9 @@
 
 namespace zuv {
 
+// How long a statement waits for another connection's lock.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 class SqliteConnection {
  public:
   SqliteConnection() = default;

@@ -176,11 +176,10 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   delivery.recipients = recipients;
   delivery.message = built.text;
   delivery.quietMode = settings.quietMode;
-  delivery.tls = options.tlsFor ? options.tlsFor(profile.port)
-                                : net::TlsOptions{net::defaultTlsMode(profile.port), std::string()};
+  delivery.tls = options.tlsFor ? options.tlsFor(profile.port) : net::TlsOptions{};
   net::SmtpClient client(ui);
   client.pause = options.pause;
-  const int result = client.DeliverMessage(delivery, [&] { StoreSentMessage(doc, built.text, record); });
+  const int result = client.DeliverMessage(delivery, [&] { return StoreSentMessage(doc, built.text, record) == 0; });
   return std::abs(result);
 }
 

@@ -146,12 +146,15 @@ bool sjisNeedsWidening(const unsigned char* p, std::size_t n) { return plainRun(
 
 // The chunked kit conversion shared by both directions; failures are shown as
 // `errorPrefix` followed by the kit's message. `expected` is a guess at the
-// output size, reserved up front.
+// output size, reserved up front. A strict conversion stops at the first
+// character it cannot convert; a lenient one puts a replacement mark there
+// and goes on.
 bool convertThroughKit(const unsigned char* in, std::size_t count, std::size_t expected, CByteBuffer& out,
-                       std::u16string_view from, std::u16string_view to, const char* errorPrefix, Ui& ui) {
+                       std::u16string_view from, std::u16string_view to, bool strict, const char* errorPrefix,
+                       Ui& ui) {
   out.Reserve(out.Length() + expected);
   CDIdizIviFromMemory converter;
-  converter.SetStrict(true);
+  converter.SetStrict(strict);
   bool ok = converter.Create(in, count, from, to);
   while (ok && !converter.IsEOF()) {
     unsigned char chunk[1024] = {};
@@ -168,10 +171,9 @@ bool convertThroughKit(const unsigned char* in, std::size_t count, std::size_t e
 }
 
 // Worth of each byte in base64 text: a digit value below 64, or one of the
-// markers. Any byte not in the alphabet is worth 0 without counting.
+// markers.
 constexpr std::uint8_t kBase64Equals = 64;
-constexpr std::uint8_t kBase64Stop = 65;  // CR ends the whole decoding
-constexpr std::uint8_t kBase64Other = 66;
+constexpr std::uint8_t kBase64Other = 65;  // outside the alphabet: skipped
 constexpr std::array<std::uint8_t, 256> kBase64Worth = [] {
   std::array<std::uint8_t, 256> worth{};
   worth.fill(kBase64Other);
@@ -183,9 +185,12 @@ constexpr std::array<std::uint8_t, 256> kBase64Worth = [] {
   worth['+'] = 62;
   worth['/'] = 63;
   worth['='] = kBase64Equals;
-  worth['\r'] = kBase64Stop;
   return worth;
 }();
+
+bool isHexDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 unsigned hexDigit(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -200,13 +205,13 @@ bool u_JisToSjis(const CByteBuffer& in, CByteBuffer& out, Ui& ui) {
   const char* kError = "Text Converter Error: ";
   // CP932 is never longer than the ISO-2022-JP it comes from.
   if (!jisNeedsWidening(in.Bytes(), in.Length())) {
-    return convertThroughKit(in.Bytes(), in.Length(), in.Length(), out, u"ISO-2022-JP", u"Shift_JIS", kError, ui);
+    return convertThroughKit(in.Bytes(), in.Length(), in.Length(), out, u"ISO-2022-JP", u"Shift_JIS", false, kError, ui);
   }
   CByteBuffer widened;
   widened.Reserve(in.Length() + in.Length() / 2);
   widenKatakanaJis(in.Bytes(), in.Length(), widened);
   return convertThroughKit(widened.Bytes(), widened.Length(), widened.Length(), out, u"ISO-2022-JP", u"Shift_JIS",
-                           kError, ui);
+                           false, kError, ui);
 }
 
 bool u_SjisToJis(const CByteBuffer& in, CByteBuffer& out, Ui& ui) {
@@ -214,13 +219,13 @@ bool u_SjisToJis(const CByteBuffer& in, CByteBuffer& out, Ui& ui) {
   // Escape sequences make ISO-2022-JP a little longer than CP932.
   if (!sjisNeedsWidening(in.Bytes(), in.Length())) {
     return convertThroughKit(in.Bytes(), in.Length(), in.Length() + in.Length() / 4, out, u"Shift_JIS",
-                             u"ISO-2022-JP", kError, ui);
+                             u"ISO-2022-JP", true, kError, ui);
   }
   CByteBuffer widened;
   widened.Reserve(2 * in.Length());
   widenKatakanaSjis(in.Bytes(), in.Length(), widened);
   return convertThroughKit(widened.Bytes(), widened.Length(), widened.Length() + widened.Length() / 4, out,
-                           u"Shift_JIS", u"ISO-2022-JP", kError, ui);
+                           u"Shift_JIS", u"ISO-2022-JP", true, kError, ui);
 }
 
 void u_EucToSjis(const CByteBuffer& in, CByteBuffer& out) {
@@ -257,53 +262,65 @@ void u_Base64Decode(const CByteBuffer& in, CByteBuffer& out) {
   // megabytes would otherwise cost one append per group.
   unsigned char staged[3 * 1024];
   std::size_t used = 0;
-  for (std::size_t i = 0; i < n; i += 4) {
-    std::uint32_t bits = 0;
-    int equals = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      unsigned digit = 0;
-      if (i + k < n) {
-        const std::uint8_t worth = kBase64Worth[p[i + k]];
-        if (worth == kBase64Stop) {
-          out.Append(staged, used);
-          return;
-        }
-        if (worth == kBase64Equals) ++equals;
-        if (worth < 64) digit = worth;
-      }
-      bits = bits << 6 | digit;
-    }
+  std::uint32_t bits = 0;
+  int digits = 0;  // digits of the current group taken so far
+  // A group cut short (by padding or by the end of the text) still gives
+  // its whole bytes: two digits one byte, three digits two.
+  const auto flushPartial = [&] {
+    if (digits >= 2) staged[used++] = static_cast<unsigned char>(bits >> (6 * digits - 8));
+    if (digits == 3) staged[used++] = static_cast<unsigned char>(bits >> 2);
+    bits = 0;
+    digits = 0;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t worth = kBase64Worth[p[i]];
+    if (worth == kBase64Other) continue;
     if (used + 3 > sizeof staged) {
       out.Append(staged, used);
       used = 0;
     }
-    const unsigned char bytes[3] = {static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 8),
-                                    static_cast<unsigned char>(bits)};
-    for (int b = 0; b < 3 - equals; ++b) staged[used++] = bytes[b];
+    if (worth == kBase64Equals) {
+      flushPartial();
+      continue;
+    }
+    bits = bits << 6 | worth;
+    if (++digits == 4) {
+      staged[used++] = static_cast<unsigned char>(bits >> 16);
+      staged[used++] = static_cast<unsigned char>(bits >> 8);
+      staged[used++] = static_cast<unsigned char>(bits);
+      bits = 0;
+      digits = 0;
+    }
   }
+  flushPartial();
   out.Append(staged, used);
 }
 
 void u_QPDecode(const CByteBuffer& in, CByteBuffer& out) {
-  const unsigned char* p = in.Bytes();  // p[n] is the terminating zero
+  const unsigned char* p = in.Bytes();
   const std::size_t n = in.Length();
+  out.Reserve(out.Length() + n);
   std::size_t i = 0;
   while (i < n) {
     const std::size_t plain = i;
     while (i < n && p[i] != '=') ++i;
     out.Append(p + plain, i - plain);
     if (i >= n) break;
-    if (i + 2 < n && p[i + 1] == '\r' && p[i + 2] == '\n') {
-      i += 3;
-    } else if (i + 1 < n) {
+    // A soft line break: "=", perhaps blanks a gateway added, the line end.
+    std::size_t after = i + 1;
+    while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+    if (after < n && (p[after] == '\r' || p[after] == '\n')) {
+      i = after + (p[after] == '\r' && after + 1 < n && p[after + 1] == '\n' ? 2 : 1);
+    } else if (after == n) {
+      i = n;  // a soft break on the very last line
+    } else if (i + 2 < n && isHexDigit(p[i + 1]) && isHexDigit(p[i + 2])) {
       out.AppendByte(static_cast<unsigned char>(hexDigit(p[i + 1]) << 4 | hexDigit(p[i + 2])));
       i += 3;
     } else {
-      out.AppendByte('=');  // a last "=" has no two characters after it
+      out.AppendByte('=');  // not an escape: the character stands for itself
       ++i;
     }
   }
-  if (i == n) out.AppendByte(0);
 }
 
 }  // namespace zuv

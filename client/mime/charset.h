@@ -4,10 +4,13 @@
 // quoted-printable transfer decodings.
 //
 // Each operation appends to an output buffer the caller has emptied.
-// ISO-2022-JP goes through the kit (CDIdizIvi) in strict mode: at the first
-// character that cannot be converted the conversion stops with a message box,
-// the output keeps what was converted before it, and the caller goes on with
-// that. Nothing here calls the kit any other way.
+// ISO-2022-JP goes through the kit (CDIdizIvi). Received text is converted
+// leniently: a broken sequence becomes a replacement mark ("?") and the
+// conversion goes on, so the rest of the text arrives. Outgoing text is
+// converted strictly: at the first character ISO-2022-JP cannot carry the
+// conversion stops with a message, the output keeps what was converted
+// before it, and the caller decides (the builder then sends UTF-8). Nothing
+// here calls the kit any other way.
 #pragma once
 
 #include "mime/byte_buffer.h"
@@ -33,16 +36,16 @@ void u_EucToSjis(const CByteBuffer& in, CByteBuffer& out);
 // UTF-8 -> CP932, up to the first zero byte; what CP932 lacks becomes "?".
 void u_Utf8ToSjis(const CByteBuffer& in, CByteBuffer& out);
 
-// Base64 -> bytes, four characters at a time: a CR ends the whole decoding
-// (only the groups before the first line end count), a short last group is
-// completed with zero digits, "=" counts as padding, other characters as 0.
+// Base64 -> bytes. Characters outside the alphabet (line ends, blanks,
+// stray bytes) are skipped; "=" ends a group, and a group cut short by it or
+// by the end of the text gives its whole bytes (two digits one byte, three
+// digits two), so missing padding loses nothing.
 void u_Base64Decode(const CByteBuffer& in, CByteBuffer& out);
 
-// Quoted-printable -> bytes: "=" CR LF is dropped (soft line break); "=XY"
-// gives one byte, a character that is no hexadecimal digit counting as 0 (the
-// terminating zero counts as the second character of a last "=X"). When the
-// walk ends exactly at the end of the input, one zero byte is appended (it
-// counts in Length()).
+// Quoted-printable -> bytes: "=" followed by optional blanks and a line end
+// (CR LF, or a lone LF or CR) is a soft line break and gives nothing; "=XY"
+// with two hexadecimal digits gives one byte; any other "=" stands for
+// itself. Nothing is added to the decoded bytes.
 void u_QPDecode(const CByteBuffer& in, CByteBuffer& out);
 
 }  // namespace zuv

@@ -1,11 +1,13 @@
 #include "mime/header_encoding.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "mime/byte_buffer.h"
 #include "mime/charset.h"
 #include "mime/transfer_encoding.h"
+#include "platform/local_encoding.h"
 
 namespace zuv {
 
@@ -16,8 +18,8 @@ constexpr std::size_t kNextWordLimit = 54;
 // The limit of a comment in parentheses.
 constexpr std::size_t kCommentLimit = 52;
 
-// Swallows the converter's messages while a chunk is only being measured;
-// the word that is finally taken is converted again in front of the real Ui.
+// Swallows the converter's messages: a text that ISO-2022-JP cannot carry
+// goes out in UTF-8 instead, so its failure is no error.
 class SilentUi : public Ui {
  public:
   Answer message(const std::string&, const std::string&, Buttons) override { return Answer::Ok; }
@@ -29,11 +31,11 @@ class SilentUi : public Ui {
 
 bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-std::string encodedWord(const std::string& chunk, Ui& ui) {
-  CByteBuffer jis;
-  u_SjisToJis(CByteBuffer(chunk.data(), chunk.size()), jis, ui);
-  return "=?ISO-2022-JP?B?" + Base64Encode(std::string_view(jis.Data(), jis.Length())) + "?=";
+std::string jisWord(const std::string& chunk) {
+  return "=?ISO-2022-JP?B?" + Base64Encode(*JisText(chunk)) + "?=";
 }
+
+std::string utf8Word(const std::string& chunk) { return "=?UTF-8?B?" + Base64Encode(utf8FromLocal(chunk)) + "?="; }
 
 std::string trimBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -76,38 +78,70 @@ void separate(const std::string& element, char open, char close, std::string& in
   }
 }
 
-std::string encodeAddress(const std::string& element, std::size_t nameLimit, Ui& ui) {
+std::string encodeAddress(const std::string& element, std::size_t nameLimit, TextOutcome& outcome) {
   std::string inside, outside;
   if (element.find('<') != std::string::npos) {
     separate(element, '<', '>', inside, outside);
-    return EncodeHeaderWords(trimBlanks(outside), nameLimit, ui) + "\r\n <" + trimBlanks(inside) + ">";
+    return EncodeHeaderWords(trimBlanks(outside), nameLimit, outcome) + "\r\n <" + trimBlanks(inside) + ">";
   }
   if (element.find('(') != std::string::npos) {
     separate(element, '(', ')', inside, outside);
-    return trimBlanks(outside) + "\r\n (" + EncodeHeaderWords(trimBlanks(inside), kCommentLimit, ui) + ")";
+    return trimBlanks(outside) + "\r\n (" + EncodeHeaderWords(trimBlanks(inside), kCommentLimit, outcome) + ")";
   }
   return element;
 }
 
 }  // namespace
 
-std::string EncodeHeaderWords(const std::string& text, std::size_t firstLimit, Ui& ui) {
+std::optional<std::string> JisText(const std::string& local) {
+  SilentUi silent;
+  CByteBuffer jis;
+  if (!u_SjisToJis(CByteBuffer(local.data(), local.size()), jis, silent)) return std::nullopt;
+  return jis.ToString();
+}
+
+std::optional<std::string> Utf8Text(const std::string& local) {
+  std::string utf8 = utf8FromLocal(local);
+  // U+FFFD stands for bytes that are no CP932; CP932 itself has no such
+  // character, so its presence means the text was not kept.
+  if (utf8.find("\xEF\xBF\xBD") != std::string::npos) return std::nullopt;
+  return utf8;
+}
+
+std::string SingleLine(std::string text) {
+  // No CP932 trail byte is below 0x40, so these bytes are always characters.
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+  }
+  return text;
+}
+
+std::string EncodeHeaderWords(const std::string& rawText, std::size_t firstLimit, TextOutcome& outcome) {
+  const std::string text = SingleLine(rawText);
   const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (plain) return text;
 
-  SilentUi measuring;
+  const bool jis = JisText(text).has_value();
+  if (!jis) {
+    outcome.utf8 = true;
+    if (!Utf8Text(text)) {
+      outcome.failed = true;
+      return {};
+    }
+  }
+  const auto word = jis ? jisWord : utf8Word;
   std::string result;
   std::size_t limit = firstLimit;
   std::size_t start = 0;
   std::size_t end = 0;
   const auto take = [&](std::size_t stop) {
     if (!result.empty()) result += "\r\n ";
-    result += encodedWord(text.substr(start, stop - start), ui);
+    result += word(text.substr(start, stop - start));
     start = stop;
   };
   while (end < text.size()) {
     end = std::min(text.size(), end + (isLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1));
-    if (encodedWord(text.substr(start, end - start), measuring).size() > limit) {
+    if (word(text.substr(start, end - start)).size() > limit) {
       take(end);
       limit = kNextWordLimit;
     }
@@ -116,13 +150,13 @@ std::string EncodeHeaderWords(const std::string& text, std::size_t firstLimit, U
   return result;
 }
 
-std::string EncodeAddressList(const std::string& text, std::size_t nameLimit, Ui& ui) {
+std::string EncodeAddressList(const std::string& text, std::size_t nameLimit, TextOutcome& outcome) {
   std::string result;
-  for (const std::string& element : splitAddresses(text)) {
+  for (const std::string& element : splitAddresses(SingleLine(text))) {
     const std::string address = trimBlanks(element);
     if (address.empty()) continue;
     if (!result.empty()) result += ",\r\n ";
-    result += encodeAddress(address, nameLimit, ui);
+    result += encodeAddress(address, nameLimit, outcome);
   }
   return result;
 }

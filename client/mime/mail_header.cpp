@@ -14,12 +14,14 @@
 #include <regex.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "mime/byte_buffer.h"
 #include "mime/charset.h"
 #include "mime/text_file.h"
+#include "platform/ascii_case.h"
 
 namespace zuv {
 
@@ -62,102 +64,93 @@ class Pattern {
   regex_t regex_;
 };
 
-// Two encoded words with only blanks between them; group 1 is the blanks.
-const Pattern& adjacentWords() {
-  static const Pattern p("=\\?[^\\?]+\\?[BQbq]\\?[^\\?]*\\?=([ \t]+)=\\?[^\\?]+\\?[BQbq]\\?[^\\?]*\\?=", false);
-  return p;
-}
-
-// One encoded word: group 1 charset, 2 encoding letter, 3 encoded text.
-const Pattern& encodedWord() {
-  static const Pattern p("=\\?([^\\?]+)\\?([BQbq])\\?([^\\?]*)\\?=", false);
-  return p;
-}
-
 std::string_view groupText(const std::string& line, std::size_t base, const regmatch_t& g) {
   return std::string_view(line).substr(base + static_cast<std::size_t>(g.rm_so),
                                        static_cast<std::size_t>(g.rm_eo - g.rm_so));
 }
 
-// Continuation lines beginning with `blank` are joined to the line before
-// them: the blanks that start them go, the line before loses its line end.
-// The first line has nothing to join to and stays as it is.
-std::vector<std::string> unfold(std::vector<std::string> lines, char blank) {
+// Continuation lines (beginning with a blank or a tab) are joined to the
+// line before them: only the line break goes, the blanks stay. The first
+// line has nothing to join to and stays as it is.
+std::vector<std::string> unfold(std::vector<std::string> lines) {
   std::vector<std::string> out;
   out.reserve(lines.size());
   for (std::string& line : lines) {
-    if (out.empty() || line.empty() || line[0] != blank) {
+    if (out.empty() || line.empty() || (line[0] != ' ' && line[0] != '\t')) {
       out.push_back(std::move(line));
       continue;
     }
     std::string& previous = out.back();
     const std::size_t end = previous.find_last_not_of("\r\n");
     previous.erase(end == std::string::npos ? 0 : end + 1);
-    previous.append(line, std::min(line.find_first_not_of(blank), line.size()));
+    previous += line;
   }
   return out;
 }
 
-// Drops the blanks between adjacent encoded words. The second word of each
-// pair is looked at again, so a chain of words loses every run.
-std::string joinAdjacentWords(const std::string& line) {
-  std::string out;
-  std::size_t from = 0;
-  regmatch_t g[2];
-  while (adjacentWords().find(line.c_str() + from, g, 2)) {
-    out.append(line, from, static_cast<std::size_t>(g[1].rm_so));
-    from += static_cast<std::size_t>(g[1].rm_eo);
-  }
-  out.append(line, from, std::string::npos);
-  return out;
+// One encoded word "=?charset?X?text?=" found in a line.
+struct EncodedWord {
+  std::size_t end;  // one past its "?="
+  std::string_view charset;
+  char encoding;
+  std::string_view text;
+};
+
+// The encoded word starting at `at`, if there is one: a charset of at least
+// one character, B or Q (either case), a text; none of them holds "?" or a
+// line end. Each search stops at the next "?", so a line is walked once.
+std::optional<EncodedWord> encodedWordAt(std::string_view line, std::size_t at) {
+  if (line.substr(at, 2) != "=?") return std::nullopt;
+  const std::size_t charsetEnd = line.find_first_of("?\r\n", at + 2);
+  if (charsetEnd == std::string_view::npos || line[charsetEnd] != '?' || charsetEnd == at + 2) return std::nullopt;
+  if (charsetEnd + 2 >= line.size() || line[charsetEnd + 2] != '?') return std::nullopt;
+  const char encoding = line[charsetEnd + 1];
+  if (std::string_view("BbQq").find(encoding) == std::string_view::npos) return std::nullopt;
+  const std::size_t textStart = charsetEnd + 3;
+  const std::size_t textEnd = line.find_first_of("?\r\n", textStart);
+  if (textEnd == std::string_view::npos || line[textEnd] != '?' || line.substr(textEnd, 2) != "?=") return std::nullopt;
+  std::string_view charset = line.substr(at + 2, charsetEnd - at - 2);
+  charset = charset.substr(0, charset.find('*'));  // "utf-8*ja": the language goes
+  return EncodedWord{textEnd + 2, charset, encoding, line.substr(textStart, textEnd - textStart)};
 }
 
 // The local-encoding text of one encoded word. Header lines are texts: the
-// decoded bytes end at their first zero byte (which also drops the end mark
-// that the quoted-printable decoder appends).
-std::string decodeWord(std::string_view charset, char encoding, std::string_view text, Ui& ui) {
+// decoded bytes end at their first zero byte.
+std::string decodeWord(const EncodedWord& word, Ui& ui) {
   CByteBuffer decoded;
-  if (encoding == 'B' || encoding == 'b') {
-    u_Base64Decode(CByteBuffer(text.data(), text.size()), decoded);
+  if (word.encoding == 'B' || word.encoding == 'b') {
+    u_Base64Decode(CByteBuffer(word.text.data(), word.text.size()), decoded);
   } else {
-    std::string spaced(text);
-    for (char& c : spaced) {
-      if (c == '_') c = ' ';
-    }
+    std::string spaced(word.text);
+    std::replace(spaced.begin(), spaced.end(), '_', ' ');
     u_QPDecode(CByteBuffer(spaced.data(), spaced.size()), decoded);
   }
-  const CByteBuffer converted = u_ConvertCharset(charset, std::move(decoded), ui);
+  const CByteBuffer converted = u_ConvertCharset(word.charset, std::move(decoded), ui);
   return std::string(converted.Data());
 }
 
-// Where the next search for an encoded word may start after a word at
-// `start` was replaced. Only the replaced text changed, so a new match must
-// reach into it; the part of such a match before `start` is a proper prefix
-// of an encoded word, which holds at most four '?', and the match begins
-// with the '=' before the first of them.
-std::size_t searchRestart(const std::string& line, std::size_t start) {
-  int marks = 0;
-  for (std::size_t i = start; i > 0; --i) {
-    if (line[i - 1] == '?' && ++marks == 4) return i >= 2 ? i - 2 : 0;
-  }
-  return 0;
-}
+bool onlyBlanks(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
-// Replaces every encoded word by its decoded text, always taking the
-// leftmost word of the line as it now stands (a decoded text may itself
-// complete a new encoded word).
-std::string decodeWords(std::string line, Ui& ui) {
-  if (line.find('?') == std::string::npos) return line;
+// Replaces every encoded word by its decoded text in one walk over the
+// line; the blanks between two adjacent encoded words go (RFC 2047), any
+// other text stays. A decoded text is never decoded again.
+std::string decodeWords(const std::string& line, Ui& ui) {
+  if (line.find("=?") == std::string::npos) return line;
+  std::string out;
+  out.reserve(line.size());
   std::size_t from = 0;
-  regmatch_t g[4];
-  while (encodedWord().find(line.c_str() + from, g, 4)) {
-    const std::string text =
-        decodeWord(groupText(line, from, g[1]), groupText(line, from, g[2])[0], groupText(line, from, g[3]), ui);
-    const std::size_t start = from + static_cast<std::size_t>(g[0].rm_so);
-    line.replace(start, static_cast<std::size_t>(g[0].rm_eo - g[0].rm_so), text);
-    from = searchRestart(line, start);
+  std::size_t lastWordEnd = std::string::npos;
+  for (std::size_t at = line.find("=?"); at != std::string::npos; at = line.find("=?", at + 1)) {
+    const std::optional<EncodedWord> word = encodedWordAt(line, at);
+    if (!word) continue;
+    const std::string_view between = std::string_view(line).substr(from, at - from);
+    if (from != lastWordEnd || between.empty() || !onlyBlanks(between)) out.append(between);
+    out += decodeWord(*word, ui);
+    from = lastWordEnd = word->end;
+    at = word->end - 1;
   }
-  return line;
+  out.append(line, from, std::string::npos);
+  return out;
 }
 
 // Content-Transfer-Encoding values and their codes; other values leave the
@@ -173,16 +166,8 @@ constexpr EncodingName kEncodingNames[] = {
 
 }  // namespace
 
-std::string u_LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui) {
-  const std::string name = u_LowerAscii(charset);
+  const std::string name = lowerAscii(charset);
   CByteBuffer converted;
   if (name == "iso-2022-jp") {
     u_JisToSjis(text, converted, ui);
@@ -210,13 +195,10 @@ bool CMailHeaderInfo::ParseHeaderLines(std::span<const std::string> lines, Ui& u
 }
 
 void CMailHeaderInfo::DecodeHeader(Ui& ui) {
-  std::vector<std::string> lines = unfold(unfold(rawLines_, ' '), '\t');
+  std::vector<std::string> lines = unfold(rawLines_);
   decodedLines_.clear();
   decodedLines_.reserve(lines.size());
-  for (std::string& line : lines) {
-    if (line.find('?') != std::string::npos) line = joinAdjacentWords(line);
-    decodedLines_.push_back(decodeWords(std::move(line), ui));
-  }
+  for (const std::string& line : lines) decodedLines_.push_back(decodeWords(line, ui));
 }
 
 void CMailHeaderInfo::ParseFields() {
@@ -247,7 +229,7 @@ void CMailHeaderInfo::ParseFields() {
   for (const std::string& line : decodedLines_) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string name = u_LowerAscii(std::string_view(line).substr(0, colon));
+    const std::string name = lowerAscii(std::string_view(line).substr(0, colon));
     for (const Field& field : kFields) {
       if (field.name != name) continue;
       std::string& target = this->*field.target;
@@ -256,7 +238,7 @@ void CMailHeaderInfo::ParseFields() {
       target = field.kind == Kind::Value ? line.substr(colon + 1) : line;
       u_TrimHeaderValue(target);
       if (field.kind == Kind::TransferEncoding) {
-        std::string value = u_LowerAscii(std::string_view(line).substr(colon + 1));
+        std::string value = lowerAscii(std::string_view(line).substr(colon + 1));
         u_TrimHeaderValue(value);
         for (const EncodingName& known : kEncodingNames) {
           if (known.value == value) transferEncoding_ = known.code;
@@ -298,6 +280,8 @@ void CMailHeaderInfo::ParseContentTypeLine() {
       this->*kParameters[i].target = std::string(groupText(contentTypeLine_, 0, g[1]));
     }
   }
+  // Media types are compared as written in lower case ("Text/HTML" is text/html).
+  mediaType_ = lowerAscii(mediaType_.substr(0, mediaType_.find_last_not_of(" \t") + 1));
 }
 
 }  // namespace zuv

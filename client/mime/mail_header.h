@@ -3,13 +3,15 @@
 // multipart parser takes media type, boundary, charset, name and transfer
 // encoding from it for the message and for every part.
 //
-// Parsing runs in three steps over the raw lines (each ending in CR LF, in
-// the local encoding): unfolding (a continuation line's leading white space
-// is dropped, not replaced by a space), removal of the white space between
-// adjacent RFC 2047 encoded words, decoding of the encoded words into the
-// local encoding; then the known fields are picked out of the decoded lines.
-// Patterns go through the POSIX regular-expression interface, extended and
-// newline-sensitive, as the field table in mail_header.cpp gives them.
+// Parsing runs in two steps over the raw lines (each ending in CR LF, in
+// the local encoding): unfolding (only the line break before a continuation
+// line goes, its white space stays, RFC 5322), then one walk over each line
+// that decodes the RFC 2047 encoded words into the local encoding and drops
+// the white space between adjacent ones; then the known fields are picked
+// out of the decoded lines. Both steps take time linear in the header. The
+// Content-Type parameters go through the POSIX regular-expression
+// interface, extended and newline-sensitive, as mail_header.cpp gives them;
+// the media type is kept in lower case.
 //
 // A record is reused: every ParseHeaderLines starts from an empty record.
 // After a parse the media type is never empty ("text/plain" by default) and
@@ -36,14 +38,10 @@ enum TransferEncoding : int {
   kEncodingQuotedPrintable = 5,
 };
 
-// ASCII letters lower-cased, every other byte (CP932 included) unchanged:
-// how field names, charset names and transfer encodings are compared.
-std::string u_LowerAscii(std::string_view text);
-
 // Received text into the local encoding by its charset name (compared
 // lower-cased): "iso-2022-jp", "utf-8" and "euc-jp" are converted, any other
-// charset keeps its bytes. An ISO-2022-JP conversion the converter refuses
-// shows "Text Converter Error: %s" and keeps the text converted before it.
+// charset keeps its bytes. A broken ISO-2022-JP sequence becomes a
+// replacement mark and the text after it is still converted.
 // Serves encoded words and part bodies alike.
 CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui);
 
@@ -57,12 +55,9 @@ class CMailHeaderInfo {
   // Resets the record, takes the lines up to (not including) the first line
   // that is exactly "\r\n" (all lines when there is none) as the raw lines,
   // decodes and parses them. True when at least one header line was taken.
-  // `ui` shows "Text Converter Error: %s" for an ISO-2022-JP encoded word the
-  // converter refuses.
   bool ParseHeaderLines(std::span<const std::string> lines, Ui& ui);
 
-  // Decoded lines from the raw lines: unfold, join adjacent encoded words,
-  // decode encoded words. Each raw line left after unfolding gives exactly
+  // Decoded lines from the raw lines: unfold, decode encoded words. Each raw line left after unfolding gives exactly
   // one decoded line.
   void DecodeHeader(Ui& ui);
   // Fields from the decoded lines; the last occurrence of a field wins; the

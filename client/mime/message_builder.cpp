@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <system_error>
 
 #include "mime/byte_buffer.h"
-#include "mime/charset.h"
 #include "mime/header_encoding.h"
 #include "mime/mime_types.h"
-#include "mime/text_file.h"
 #include "mime/transfer_encoding.h"
 #include "platform/paths.h"
 
@@ -69,25 +68,21 @@ std::string bodyNameOf(const std::string& path) {
   return colon == std::string::npos ? name : name.substr(colon + 1);
 }
 
-bool isPlainOrganisation(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    return b >= 0x20 && b <= 0x7D && b != '=';
-  });
-}
-
-std::string organisationLine(const std::string& text) {
-  if (isPlainOrganisation(text)) return "Organization: " + text + "\r\n";
-  CByteBuffer encoded("Organization: =?ISO-8859-1?Q?");
-  int column = 0;
-  for (char c : text) QuotedPrintableByte(static_cast<unsigned char>(c), column, encoded, false);
-  encoded.Append("?=\r\n");
-  return encoded.ToString();
+// A parameter value inside quotes: a quote or a backslash is escaped. Only
+// a plain ASCII name keeps such characters (encoded words have none), so no
+// CP932 trail byte is touched.
+std::string quotedValue(const std::string& value) {
+  std::string quoted;
+  for (char c : value) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted;
 }
 
 // The header lines of the body part (multipart) or of the message (single
 // part) after MIME-Version, by encode method.
-std::string bodyPartHeader(EncodeMethod method, bool multipart, const std::string& encodedBodyName) {
+std::string bodyPartHeader(EncodeMethod method, bool multipart, bool utf8, const std::string& encodedBodyName) {
   switch (method) {
     case EncodeMethod::Mime:
       return "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n";
@@ -99,12 +94,29 @@ std::string bodyPartHeader(EncodeMethod method, bool multipart, const std::strin
     case EncodeMethod::Uuencode:
       break;
   }
+  if (utf8) return "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n";
   if (!multipart) return "Content-Type: text/plain; charset=iso-2022-jp\r\n";
   return "Content-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7BIT\r\n"
          "Content-description: Mail message body\r\n";
 }
 
-void appendBody(std::string& body, EncodeMethod method, const std::string& bodyName, CByteBuffer& out, Ui& ui) {
+// The text body of the Auto method in the charset it goes out in: the
+// ISO-2022-JP text, or (for a body ISO-2022-JP cannot carry) the UTF-8 text.
+struct TextBody {
+  std::string text;
+  bool utf8 = false;
+  bool failed = false;
+};
+
+TextBody autoBody(const std::string& body) {
+  if (std::optional<std::string> jis = JisText(body)) return {std::move(*jis), false, false};
+  std::optional<std::string> utf8 = Utf8Text(body);
+  if (!utf8) return {{}, true, true};
+  return {std::move(*utf8), true, false};
+}
+
+void appendBody(std::string& body, EncodeMethod method, const std::string& bodyName, const TextBody& text,
+                CByteBuffer& out) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
   switch (method) {
     case EncodeMethod::Base64:
@@ -114,16 +126,14 @@ void appendBody(std::string& body, EncodeMethod method, const std::string& bodyN
       Uuencode(bytes, body.size(), bodyName, out);
       return;
     case EncodeMethod::Mime:
-    case EncodeMethod::Auto:
       break;
-  }
-  // A zero byte would end the body early for many readers.
-  std::replace(body.begin(), body.end(), '\0', ' ');
-  if (method == EncodeMethod::Auto) {
-    CByteBuffer jis;
-    u_SjisToJis(CByteBuffer(body.data(), body.size()), jis, ui);
-    out.Append(jis.Data(), jis.Length());
-    return;
+    case EncodeMethod::Auto:
+      if (text.utf8) {
+        Base64Lines(reinterpret_cast<const unsigned char*>(text.text.data()), text.text.size(), out);
+      } else {
+        out.Append(text.text);
+      }
+      return;
   }
   int column = 0;
   out.Reserve(out.Length() + body.size() + body.size() / 8);
@@ -139,7 +149,8 @@ std::tm localTimeNow() {
 
 }  // namespace
 
-std::string DateLine(const std::tm& local, int zoneMinutesEast) {
+std::string DateLine(const std::tm& local) {
+  const int zoneMinutesEast = static_cast<int>(local.tm_gmtoff / 60);
   static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -149,13 +160,6 @@ std::string DateLine(const std::tm& local, int zoneMinutesEast) {
                 local.tm_mday, kMonths[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour, local.tm_min,
                 local.tm_sec, zoneMinutesEast < 0 ? '-' : '+', offset / 60, offset % 60);
   return line;
-}
-
-int StandardZoneMinutesEast() {
-  tzset();
-  // `timezone` is the standard-time offset west of UTC in seconds, whatever
-  // the season.
-  return static_cast<int>(-timezone / 60);
 }
 
 std::string MakeBoundary() {
@@ -168,7 +172,6 @@ std::string MakeBoundary() {
 
 BuildResult BuildMessage(const OutgoingMessage& message, const std::string& recipients, Ui& ui) {
   BuildResult result;
-  result.encodeMethod = message.encodeMethod;
   const auto show = [&](const std::string& text) {
     if (message.quietMode == 0) ui.message(text, {}, Buttons::Ok);
   };
@@ -178,7 +181,7 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
     return result;
   };
 
-  if (!u_FileExists(message.bodyFile)) return fail(BuildStatus::BodyMissing, message.bodyFile);
+  if (!localFileExists(message.bodyFile)) return fail(BuildStatus::BodyMissing, message.bodyFile);
   show("Sending " + message.bodyFile + " to " + (recipients.empty() ? "<unspecified>" : recipients) + "\n");
   if (!message.subject.empty()) show("Subject:" + message.subject + "\n");
   if (!message.loginName.empty()) show("Login name is " + message.loginName + "\n");
@@ -187,23 +190,30 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
     return fail(read, message.bodyFile);
   }
 
+  const EncodeMethod method = message.encodeMethod;
+  TextOutcome outcome;
   CByteBuffer text;
   text.Reserve(kHeaderBytes);
-  text.Append(DateLine(localTimeNow(), StandardZoneMinutesEast()));
-  text.Append("From: " + EncodeAddressList(message.from, kAddressNameLimit, ui) + "\r\n");
+  text.Append(DateLine(localTimeNow()));
+  text.Append("From: " + EncodeAddressList(message.from, kAddressNameLimit, outcome) + "\r\n");
   if (message.subject.empty()) {
-    text.Append("Subject: Contents of file: " + message.bodyFile + "\r\n");
+    text.Append("Subject: Contents of file: " + SingleLine(message.bodyFile) + "\r\n");
   } else {
-    text.Append("Subject: " + EncodeHeaderWords(message.subject, kSubjectLimit, ui) + "\r\n");
+    text.Append("Subject: " + EncodeHeaderWords(message.subject, kSubjectLimit, outcome) + "\r\n");
   }
-  text.Append("To: " + EncodeAddressList(message.to, kAddressNameLimit, ui) + "\r\n");
-  EncodeMethod method = message.encodeMethod;
+  text.Append("To: " + EncodeAddressList(message.to, kAddressNameLimit, outcome) + "\r\n");
   if (!message.organisation.empty()) {
-    text.Append(organisationLine(message.organisation));
-    // Only quoted-printable keeps such an organisation and its body apart.
-    if (!isPlainOrganisation(message.organisation)) method = EncodeMethod::Mime;
+    text.Append("Organization: " + EncodeHeaderWords(message.organisation, kSubjectLimit, outcome) + "\r\n");
   }
-  result.encodeMethod = method;
+
+  // A zero byte would end a text body early for many readers.
+  if (method == EncodeMethod::Auto || method == EncodeMethod::Mime) std::replace(body.begin(), body.end(), '\0', ' ');
+  TextBody textBody;
+  if (method == EncodeMethod::Auto) {
+    textBody = autoBody(body);
+    outcome.utf8 = outcome.utf8 || textBody.utf8;
+    outcome.failed = outcome.failed || textBody.failed;
+  }
 
   const std::string bodyName = bodyNameOf(message.bodyFile);
   const bool multipart = !message.attachments.empty() || method == EncodeMethod::Base64;
@@ -211,22 +221,25 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
   text.Append("MIME-Version: 1.0\r\n");
   if (multipart) text.Append("Content-Type: Multipart/Mixed; boundary=" + delimiter.substr(4) + "\r\n");
   const std::string encodedBodyName =
-      method == EncodeMethod::Base64 ? EncodeHeaderWords(bodyName, kUnlimitedWord, ui) : std::string();
+      method == EncodeMethod::Base64 ? quotedValue(EncodeHeaderWords(bodyName, kUnlimitedWord, outcome)) : std::string();
   if (multipart) {
     text.Append(message.markerLine);
     text.Append(delimiter + "\r\n");
-    text.Append(bodyPartHeader(method, true, encodedBodyName) + "\r\n");
+    text.Append(bodyPartHeader(method, true, textBody.utf8, encodedBodyName) + "\r\n");
   } else {
-    text.Append(bodyPartHeader(method, false, encodedBodyName));
+    text.Append(bodyPartHeader(method, false, textBody.utf8, encodedBodyName));
     text.Append(message.markerLine);
     text.Append("\r\n");
   }
-  appendBody(body, method, bodyName, text, ui);
+  appendBody(body, method, bodyName, textBody, text);
   body = std::string();
+  textBody = TextBody();
 
   for (const std::string& path : message.attachments) {
     show("Attached binary file: " + path + "\n");
-    if (!u_FileExists(path)) {
+    // The path is taken as it is: a "?" or "*" in it is a character of the
+    // name, never a pattern.
+    if (!localFileExists(path)) {
       // Left out, but the user must know the message goes without it.
       ui.message("File not found: " + path + "\n", {}, Buttons::Ok);
       continue;
@@ -234,7 +247,7 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
     std::string bytes;
     if (const BuildStatus read = readWholeFile(path, bytes); read != BuildStatus::Ok) return fail(read, path);
     const std::string name = fileNameOf(path);
-    const std::string encodedName = EncodeHeaderWords(name, kUnlimitedWord, ui);
+    const std::string encodedName = quotedValue(EncodeHeaderWords(name, kUnlimitedWord, outcome));
     text.Append(delimiter + "\r\n");
     text.Append(ContentTypeLine(name, encodedName));
     text.Append("Content-Disposition: attachment; filename=\"" + encodedName + "\"\r\n");
@@ -243,6 +256,12 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
   }
   if (multipart) text.Append(delimiter + "--\r\n");
 
+  if (outcome.failed) {
+    ui.message("A text of the message holds bytes that are no CP932 characters: the message was not built.\n", {}, Buttons::Ok);
+    result.status = BuildStatus::TextNotConvertible;
+    return result;
+  }
+  result.utf8 = outcome.utf8;
   result.text = text.ToString();
   return result;
 }
@@ -250,9 +269,7 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
 BuildResult BuildMessage(OutgoingMessage message, const std::string& recipients, AppSettings& settings, Ui& ui) {
   message.encodeMethod = settings.encodeMethod;
   message.quietMode = settings.quietMode;
-  BuildResult result = BuildMessage(message, recipients, ui);
-  settings.encodeMethod = result.encodeMethod;
-  return result;
+  return BuildMessage(message, recipients, ui);
 }
 
 }  // namespace zuv

@@ -11,11 +11,15 @@
 // The boundary is "DadeRazivavu-" and 21 random letters and digits.
 //
 // Header text is local-encoding (CP932) text from the dialog, encoded here
-// (header_encoding.h); bodies and attachments are read whole, so their size
-// is bounded by memory only. Paths are local-encoding paths; they reach the
-// file system through nativePath(). Progress and failure messages go through
-// the Ui only when quiet mode is 0; "File not found" for a missing attachment
-// and converter errors are shown always.
+// (header_encoding.h): CR, LF and zero bytes in it become blanks, and a text
+// ISO-2022-JP cannot carry goes out in UTF-8 words. The body of the Auto
+// method goes out in ISO-2022-JP, or as UTF-8 in base64 when ISO-2022-JP
+// cannot carry it; nothing is ever cut. Bodies and attachments are read
+// whole, so their size is bounded by memory only. Paths are local-encoding
+// paths taken literally (no wildcards); they reach the file system through
+// nativePath(). Progress and failure messages go through the Ui only when
+// quiet mode is 0; "File not found" for a missing attachment and a text that
+// cannot be converted are shown always.
 #pragma once
 
 #include <ctime>
@@ -52,31 +56,27 @@ enum class BuildStatus : int {
   CannotOpen = 3,   // the body file or an attachment cannot be opened for reading
   NotDiskFile = 4,  // ... is a device, a pipe or a socket
   ReadFailed = 5,   // reading it failed
+  TextNotConvertible = 6,  // a text holds bytes that are no CP932 characters
 };
 
 struct BuildResult {
   BuildStatus status = BuildStatus::Ok;
   std::string text;  // the message; empty when the build failed
-  // The method the message was built with: Mime when an organisation that
-  // needs encoding switched it.
-  EncodeMethod encodeMethod = EncodeMethod::Auto;
+  // A header text or the body did not fit ISO-2022-JP and went out in UTF-8.
+  bool utf8 = false;
 };
 
 // Builds the message. `recipients` is the envelope recipient list, named only
 // in the first progress message ("<unspecified>" when empty).
 BuildResult BuildMessage(const OutgoingMessage& message, const std::string& recipients, Ui& ui);
 
-// The same with the encode method and quiet mode of `settings`; a switch to
-// Mime made by the organisation stays in `settings` for later messages.
+// The same with the encode method and quiet mode of `settings`.
 BuildResult BuildMessage(OutgoingMessage message, const std::string& recipients, AppSettings& settings, Ui& ui);
 
-// "Date: Tue, 15 Jan 2013 10:00:00 +0900" CR LF for a local time and the
-// zone's offset east of UTC in minutes.
-std::string DateLine(const std::tm& local, int zoneMinutesEast);
-
-// The system's standard-time offset east of UTC in minutes (from TZ or the
-// system zone). Daylight saving time is deliberately not considered.
-int StandardZoneMinutesEast();
+// "Date: Tue, 15 Jan 2013 10:00:00 +0900" CR LF for a local time, with the
+// offset east of UTC in force at that moment (daylight saving time
+// included), as localtime_r gives it.
+std::string DateLine(const std::tm& local);
 
 // "DadeRazivavu-" and 21 characters of A-Z, a-z, 0-9 drawn from the
 // system's random source.

@@ -4,18 +4,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ascii_case.h"
+
 namespace zuv {
 
 namespace {
 
 constexpr std::size_t kLongestType = 39;  // a 40-byte field with its terminating zero
 constexpr char kDefaultType[] = "application/octet-stream";
-
-std::string lowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c); });
-  return text;
-}
 
 // Exactly one "/", with something on both sides.
 bool isWellFormed(const std::string& type) {

@@ -62,68 +62,103 @@ int CMailMessage::LoadMessageLines(std::vector<std::string> lines) {
   messageHeader_ = workingHeader_;
 
   if (!workingHeader_.HasBoundary()) {
-    AddPart(0, headerEnd, lineCount - 1);
+    AddPart(0, headerEnd, lineCount - 1, workingHeader_);
     return 1;
   }
   messageBoundary_ = workingHeader_.GetBoundary();
-  if (!Split(0, messageBoundary_)) return Refuse("MIMEの構造が変です");
-  // One level of nesting: parts added by these splits are not split again,
-  // and containers deeper down are dropped with the others below.
-  const std::size_t topLevel = parts_.size();
-  for (std::size_t i = 0; i < topLevel; ++i) {
-    if (parts_[i].boundary.empty()) continue;
-    const int start = parts_[i].headerStart;
-    const std::string boundary = parts_[i].boundary;  // Split may move the records
-    if (!Split(start, boundary)) return Refuse("MIMEの構造が変です");
+  bool broken = false;
+  if (!Split(headerEnd + 2, lineCount, messageBoundary_, 1, broken)) {
+    parts_.clear();
+    return Refuse("MIMEの入れ子が深すぎます");
   }
-  std::erase_if(parts_, [](const MULTIPART_STRUCT& part) { return !part.boundary.empty(); });
+  if (broken) {
+    // Whatever could not be split is still shown, as text.
+    ui_.message(localFromUtf8("MIMEの構造が変です"), {}, Buttons::Ok);
+    if (parts_.empty()) AddTextPart(0, headerEnd, lineCount - 1, messageHeader_);
+  }
   return 1;
 }
 
-// Splits from `startLine` to the end of the message at the delimiter lines of
-// `boundary`, stopping at the first closing delimiter. Text before the first
-// and after the last delimiter belongs to no part. False when fewer than two
-// delimiters were found.
-bool CMailMessage::Split(int startLine, const std::string& boundary) {
-  const std::string delimiter = "--" + boundary + "\r\n";
-  const std::string closing = "--" + boundary + "--\r\n";
-  std::vector<int> marks;
-  const int lineCount = static_cast<int>(lines_.size());
-  for (int i = std::max(startLine, 0); i < lineCount; ++i) {
-    const std::string& line = lines_[static_cast<std::size_t>(i)];
-    if (line == delimiter) {
-      marks.push_back(i);
-    } else if (line == closing) {
-      marks.push_back(i);
-      break;
-    }
+namespace {
+
+// Whether `line` is the delimiter line of `boundary` ("--" boundary, or the
+// closing "--" boundary "--"), blanks before the line end allowed.
+bool isDelimiter(const std::string& line, const std::string& boundary, bool& closing) {
+  if (line.size() < boundary.size() + 4 || line.compare(0, 2, "--") != 0 ||
+      line.compare(2, boundary.size(), boundary) != 0) {
+    return false;
   }
-  if (marks.size() < 2) return false;
+  std::size_t rest = boundary.size() + 2;
+  closing = line.compare(rest, 2, "--") == 0;
+  if (closing) rest += 2;
+  while (rest < line.size() && (line[rest] == ' ' || line[rest] == '\t')) ++rest;
+  return line.size() - rest == 2 && line.compare(rest, 2, "\r\n") == 0;
+}
+
+}  // namespace
+
+// Splits the lines [first, end) at the delimiter lines of `boundary`,
+// stopping at the first closing delimiter. Text before the first and after
+// the last delimiter belongs to no part. A part that is itself a multipart
+// is split in its turn, its parts taking its place; one whose structure is
+// broken (fewer than two delimiters) becomes one text part and sets
+// `broken`. False when the nesting goes deeper than kMaxNesting levels.
+bool CMailMessage::Split(int first, int end, const std::string& boundary, int depth, bool& broken) {
+  if (depth > kMaxNesting) return false;
+  std::vector<int> marks;
+  for (int i = std::max(first, 0); i < end; ++i) {
+    bool closing = false;
+    if (!isDelimiter(lines_[static_cast<std::size_t>(i)], boundary, closing)) continue;
+    marks.push_back(i);
+    if (closing) break;
+  }
+  if (marks.size() < 2) {
+    broken = true;
+    return true;
+  }
 
   for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
-    const int first = marks[k] + 1;
-    const int end = marks[k + 1];  // the next delimiter
+    const int partStart = marks[k] + 1;
+    const int partEnd = marks[k + 1];  // the next delimiter
     // A part without an empty line is all header, with an empty body.
-    const int emptyLine = firstEmptyLine(lines_, first, end);
-    workingHeader_.ParseHeaderLines(lineRange(lines_, first, end), ui_);
-    AddPart(first, emptyLine == end ? end - 1 : emptyLine - 1, end - 1);
+    const int emptyLine = firstEmptyLine(lines_, partStart, partEnd);
+    const int headerEnd = emptyLine == partEnd ? partEnd - 1 : emptyLine - 1;
+    workingHeader_.ParseHeaderLines(lineRange(lines_, partStart, partEnd), ui_);
+    if (!workingHeader_.HasBoundary()) {
+      AddPart(partStart, headerEnd, partEnd - 1, workingHeader_);
+      continue;
+    }
+    const CMailHeaderInfo container = workingHeader_;
+    const std::size_t before = parts_.size();
+    bool innerBroken = false;
+    if (!Split(headerEnd + 2, partEnd, container.GetBoundary(), depth + 1, innerBroken)) return false;
+    if (innerBroken) {
+      parts_.resize(before);
+      AddTextPart(partStart, headerEnd, partEnd - 1, container);
+      broken = true;
+    }
   }
   return true;
 }
 
-void CMailMessage::AddPart(int headerStart, int headerEnd, int bodyEnd) {
+void CMailMessage::AddPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header) {
   MULTIPART_STRUCT& part = parts_.emplace_back();
   part.headerStart = headerStart;
   part.bodyEnd = bodyEnd;
   part.headerEnd = headerEnd;
-  part.boundary = workingHeader_.GetBoundary();
-  part.fileName = workingHeader_.GetName();
-  part.contentType = workingHeader_.GetContentType();
-  part.charset = workingHeader_.GetCharset();
-  part.encoding = workingHeader_.GetTransferEncoding();
-  part.contentTypeLine = workingHeader_.GetContentTypeLine();
-  part.encodingLine = workingHeader_.GetContentTransferEncoding();
-  part.dispositionLine = workingHeader_.GetContentDisposition();
+  part.fileName = header.GetName();
+  part.contentType = header.GetContentType();
+  part.charset = header.GetCharset();
+  part.encoding = header.GetTransferEncoding();
+  part.contentTypeLine = header.GetContentTypeLine();
+  part.encodingLine = header.GetContentTransferEncoding();
+  part.dispositionLine = header.GetContentDisposition();
+}
+
+void CMailMessage::AddTextPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header) {
+  AddPart(headerStart, headerEnd, bodyEnd, header);
+  parts_.back().contentType = "text/plain";
+  parts_.back().fileName.clear();
 }
 
 void CMailMessage::GetPartBody(int index, std::vector<std::string>& lines) const {

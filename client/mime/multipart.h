@@ -1,7 +1,8 @@
 // The loaded message of a mail window: its lines, its header and its part
 // list. LoadMessage reads a raw message file (".\temp\mimedata.txt", written
 // by the mailbox window), separates the header from the body and splits a
-// multipart body into parts, one level of nesting below the top.
+// multipart body into parts, nested multiparts at any depth up to
+// kMaxNesting levels.
 //
 // Nothing is decoded here: part bodies stay transfer-encoded and in their
 // own charset; the display and attachment code decodes them by the values
@@ -9,11 +10,13 @@
 //
 // Invariants after a successful load:
 // - every message line ends in CR LF, whatever line end the file had;
-// - the part records are in message order, the parts of nested multiparts
-//   following all top-level parts, and no record has a boundary (container
-//   parts are replaced by their contents);
-// - a single-part message has exactly one record for the whole message.
-// Delimiter lines are compared exactly (case, trailing blanks and CR LF).
+// - the part records are in message order, a nested multipart's parts in
+//   its place (container parts are replaced by their contents);
+// - a single-part message has exactly one record for the whole message;
+// - a multipart whose structure is broken (its boundary never appears as
+//   two delimiters) is one text/plain record over its body.
+// Delimiter lines are "--" boundary (closing: "--" boundary "--"), compared
+// exactly apart from blanks before the line end.
 #pragma once
 
 #include <span>
@@ -25,6 +28,9 @@
 
 namespace zuv {
 
+// How deep multiparts may nest inside the message before it is refused.
+inline constexpr int kMaxNesting = 32;
+
 // One part of a loaded message; indices point into the message lines.
 struct MULTIPART_STRUCT {
   int headerStart = 0;  // the part's first line (its first header line)
@@ -32,7 +38,6 @@ struct MULTIPART_STRUCT {
   // The part's last header line; the body starts two lines after it. For a
   // part without header lines this is the delimiter line before the part.
   int headerEnd = 0;
-  std::string boundary;     // the part's own boundary: only a nested multipart has one
   std::string fileName;     // Content-Type name parameter
   std::string contentType;  // media type, "text/plain" when absent
   std::string charset;      // "US-ASCII " (trailing blank) when absent
@@ -52,8 +57,8 @@ class CMailMessage {
   // 1 when loaded, 0 after a failure that was shown through the Ui:
   // "%s が存在しないため開けません" (no such file), "メールが壊れてます
   // （ヘッダが見当たりません）" (the first line is empty, or the file is),
-  // "MIMEの構造が変です" (fewer than two delimiters at a level; the part list
-  // then keeps what was added before).
+  // "MIMEの入れ子が深すぎます" (multiparts nested deeper than kMaxNesting).
+  // A broken structure shows "MIMEの構造が変です" and still loads (1).
   int LoadMessage(const std::string& path);
   // The same from lines already read (each ending in CR LF).
   int LoadMessageLines(std::vector<std::string> lines);
@@ -81,8 +86,9 @@ class CMailMessage {
   const std::string& MessageBoundary() const { return messageBoundary_; }
 
  private:
-  bool Split(int startLine, const std::string& boundary);
-  void AddPart(int headerStart, int headerEnd, int bodyEnd);
+  bool Split(int first, int end, const std::string& boundary, int depth, bool& broken);
+  void AddPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header);
+  void AddTextPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header);
   int Refuse(const char* utf8Text);
 
   Ui& ui_;

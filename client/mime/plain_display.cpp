@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -29,7 +28,7 @@ bool staysPlainOnDisk(const std::string& name) {
 
 // The part's body lines (as GetPartBody gives them) in one buffer, sized
 // once: a 15 MB attachment is not copied line array -> text -> buffer.
-CByteBuffer joinedBody(const CMailMessage& message, int index, bool dropLineEnds) {
+CByteBuffer joinedBody(const CMailMessage& message, int index) {
   const MULTIPART_STRUCT& part = message.Parts().at(static_cast<std::size_t>(index));
   const std::vector<std::string>& lines = message.Lines();
   const std::size_t first = static_cast<std::size_t>(part.headerEnd + 2);
@@ -38,23 +37,7 @@ CByteBuffer joinedBody(const CMailMessage& message, int index, bool dropLineEnds
   std::size_t total = 0;
   for (std::size_t i = first; i < end; ++i) total += lines[i].size();
   text.Reserve(total);
-  for (std::size_t i = first; i < end; ++i) {
-    const std::string& line = lines[i];
-    if (!dropLineEnds) {
-      text.Append(line);
-      continue;
-    }
-    // Every line ends in CR LF; a CR inside a line is rare but goes too.
-    const std::size_t end =
-        line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 ? line.size() - 2 : line.size();
-    if (std::memchr(line.data(), '\r', end) == nullptr && std::memchr(line.data(), '\n', end) == nullptr) {
-      text.Append(line.data(), end);
-      continue;
-    }
-    for (char c : std::string_view(line).substr(0, end)) {
-      if (c != '\r' && c != '\n') text.AppendByte(static_cast<unsigned char>(c));
-    }
-  }
+  for (std::size_t i = first; i < end; ++i) text.Append(lines[i]);
   return text;
 }
 
@@ -66,9 +49,7 @@ struct FileCloser {
 
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText rule) {
   const int encoding = message.GetPartEncoding(index);
-  // The body lines joined; for base64 without any CR or LF, because the
-  // decoder stops at the first CR.
-  CByteBuffer text = joinedBody(message, index, encoding == kEncodingBase64);
+  CByteBuffer text = joinedBody(message, index);
   if (encoding != kEncodingBase64 && encoding != kEncodingQuotedPrintable) {
     const std::string_view charset =
         rule == PartText::AlwaysJis ? std::string_view("iso-2022-jp") : std::string_view(message.GetPartCharset(index));
@@ -76,11 +57,14 @@ CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText 
   }
   CByteBuffer decoded;
   if (encoding == kEncodingBase64) {
-    decoded.Reserve(text.Length() / 4 * 3 + 3);
     u_Base64Decode(text, decoded);
   } else {
-    decoded.Reserve(text.Length() + 1);
     u_QPDecode(text, decoded);
+  }
+  // A text shown is converted from its charset whatever carried it; saved
+  // attachments and everything that is not text keep their bytes.
+  if (rule == PartText::ByCharset && message.GetPartContentType(index).starts_with("text/")) {
+    return u_ConvertCharset(message.GetPartCharset(index), std::move(decoded), ui);
   }
   return decoded;
 }

@@ -30,11 +30,12 @@ inline constexpr const char* kBodyHtmlFile = ".\\temp\\bodydata.htm";
 // says (saving an attachment).
 enum class PartText { ByCharset, AlwaysJis };
 
-// The decoded bytes of part `index`: base64 (code 4) with every CR and LF
-// removed first, quoted-printable (code 5), else the text converted from its
-// charset ("utf-8", "euc-jp", "iso-2022-jp", compared lower-cased; any other
-// charset leaves it unchanged). A conversion error shows "Text Converter
-// Error: %s" and keeps the text converted before it.
+// The decoded bytes of part `index`: base64 (code 4) or quoted-printable
+// (code 5) decoded, a text/* part then converted from its charset when
+// shown (ByCharset); any other part converted from its charset ("utf-8",
+// "euc-jp", "iso-2022-jp", compared lower-cased; any other charset leaves
+// it unchanged), or from ISO-2022-JP for AlwaysJis. A base64 or
+// quoted-printable part saved (AlwaysJis) keeps its decoded bytes.
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText text = PartText::ByCharset);
 
 // DecodePart into the file at `path` (created or truncated, raw bytes, every

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mime/charset.h"
+
 namespace zuv {
 
 namespace {
@@ -35,6 +37,12 @@ std::string Base64Encode(std::string_view bytes) {
   std::string out((bytes.size() + 2) / 3 * 4, '\0');
   encodeRun(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), out.data());
   return out;
+}
+
+std::string Base64Decode(std::string_view text) {
+  CByteBuffer decoded;
+  u_Base64Decode(CByteBuffer(text.data(), text.size()), decoded);
+  return decoded.ToString();
 }
 
 void Base64Lines(const unsigned char* bytes, std::size_t count, CByteBuffer& out) {

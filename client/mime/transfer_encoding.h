@@ -18,6 +18,10 @@ namespace zuv {
 // Plain base64 of `bytes`, "=" padded, without line breaks (encoded words).
 std::string Base64Encode(std::string_view bytes);
 
+// u_Base64Decode (charset.h) on a string: for short texts such as the
+// server's challenges and test vectors.
+std::string Base64Decode(std::string_view text);
+
 // Base64 of a part: a CR LF before every group of 3 input bytes whose offset
 // is a multiple of 54 (the first group too), so the text starts with CR LF,
 // every line holds 72 characters and the last line has no line end. Empty

@@ -1,28 +1,30 @@
 // The poll loop of a POP3 download run and the store side of its session.
 #include "net/pop3_download.h"
 
-#include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "mime/mail_header.h"
-#include "mime/text_file.h"
 #include "net/pop3_session.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
+#include "platform/tcp_socket.h"
 
 namespace zuv::net {
 namespace {
 
 constexpr char kWorkFile[] = "test2.bin";
+// The most of a message's beginning kept for its header.
+constexpr std::size_t kHeaderBytes = 256 * 1024;
 
 // Messages go to the mail store, ids to MessIDTbl, commands to the socket's
 // output queue.
@@ -53,7 +55,50 @@ class StoreSink : public Pop3Sink {
     if (options_.refillInbox) options_.refillInbox();
   }
 
-  bool storeMessage(const std::vector<std::string>& lines, const std::string& size) override {
+  // The message streams to the work file; only its header is kept in memory
+  // (up to kHeaderBytes) for the list columns.
+  bool beginMessage() override {
+    header_.clear();
+    headerDone_ = false;
+    file_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(kWorkFile), ignored);
+    file_.reset(std::fopen(nativePath(kWorkFile).c_str(), "wb"));
+    if (!file_) ui_.message(std::string("Can't open data: ") + kWorkFile + "\n", {}, Buttons::Ok);
+    writeFailed_ = false;
+    return file_ != nullptr;
+  }
+  void messageData(std::string_view bytes) override {
+    if (file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) writeFailed_ = true;
+    if (headerDone_) return;
+    const std::size_t from = header_.size() < 3 ? 0 : header_.size() - 3;
+    header_.append(bytes.substr(0, kHeaderBytes - std::min(kHeaderBytes, header_.size())));
+    std::size_t blank = header_.find("\n\r\n", from);
+    if (blank == std::string::npos) blank = header_.find("\n\n", from);
+    if (blank != std::string::npos) header_.resize(blank + 1);
+    headerDone_ = blank != std::string::npos || header_.size() >= kHeaderBytes;
+  }
+  void dropMessage() override {
+    file_.reset();
+    header_.clear();
+    std::error_code ignored;
+    std::filesystem::remove(nativePath(kWorkFile), ignored);
+  }
+
+  bool storeMessage(const std::string& size) override {
+    const bool written = file_ && !writeFailed_ && std::fflush(file_.get()) == 0;
+    file_.reset();
+    if (!written) {
+      ui_.message(std::string("Can't write data: ") + kWorkFile + "\n", {}, Buttons::Ok);
+      return false;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < header_.size();) {
+      const std::size_t lf = header_.find('\n', start);
+      const std::size_t end = lf == std::string::npos ? header_.size() : lf + 1;
+      lines.push_back(header_.substr(start, end - start));
+      start = end;
+    }
     CMailHeaderInfo header;
     header.ParseHeaderLines(lines, ui_);
     const bool junk = settings_.mailFilter == 1 && doc_.FindAddressRow(header.GetFrom()) == 0;
@@ -64,9 +109,6 @@ class StoreSink : public Pop3Sink {
         {MailColumn::Read, "1"},                    {MailColumn::State, junk ? "3" : "1"},
         {MailColumn::Size, size}};
     for (const auto& [column, value] : values) doc_.SetPending(column, value);
-    std::error_code ignored;
-    std::filesystem::remove(nativePath(kWorkFile), ignored);
-    if (!u_CStringArray2File(kWorkFile, lines, ui_)) return false;
     return doc_.StoreMessage(kWorkFile) == 0;
   }
 
@@ -77,6 +119,13 @@ class StoreSink : public Pop3Sink {
   const Pop3Options& options_;
   int fd_;
   std::string host_;
+  struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, CloseFile> file_;
+  bool writeFailed_ = false;
+  std::string header_;
+  bool headerDone_ = false;
 };
 
 // The working copies, each cut to its field size; an empty one is warned
@@ -107,25 +156,6 @@ WorkingCopies takeWorkingCopies(const AppSettings& s, Ui& ui) {
   return w;
 }
 
-// A socket whose connect is under way (or done), or -1.
-int startConnect(const WorkingCopies& w) {
-  addrinfo hints{}, *list = nullptr;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  if (::getaddrinfo(w.server.c_str(), w.port.c_str(), &hints, &list) != 0) return -1;
-  int fd = -1;
-  for (addrinfo* a = list; a; a = a->ai_next) {
-    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    // A connect that completes at once is treated like one in progress.
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0 || errno == EINPROGRESS) break;
-    ::close(fd);
-    fd = -1;
-  }
-  ::freeaddrinfo(list);
-  return fd;
-}
-
 // Ends the connection politely: no more sending, drain, close.
 void closeConnection(int fd) {
   ::shutdown(fd, SHUT_WR);
@@ -154,47 +184,42 @@ Pop3Outcome outcomeOf(const Pop3Session& session) {
 Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options) {
   ui.status(localFromUtf8("メール受信中です、しばらくお待ちください。"));
   const WorkingCopies working = takeWorkingCopies(settings, ui);
-  const int fd = startConnect(working);
+  const TcpConnectResult connected = tcpConnect(working.server, working.port, options.wait);
   ui.status(localFromUtf8("終了。"));
-  if (fd < 0) return Pop3Outcome::ConnectFailed;
+  if (connected.status != TcpConnectStatus::Ok) {
+    // Resolution failures end the run silently; a server that was found but
+    // could not be reached is named.
+    if (connected.status != TcpConnectStatus::CantResolve) {
+      char text[64];
+      std::snprintf(text, sizeof text, "hasm  %d  error\r\n", connected.error);
+      ui.message(text, "Error", Buttons::Ok);
+    }
+    return Pop3Outcome::ConnectFailed;
+  }
+  const int fd = connected.fd;
+  const TlsMode tlsMode = tlsModeForPort(options.tls.mode, working.port);
 
   StoreSink sink(settings, doc, ui, options, fd, working.server);
   Pop3Session session(sink, ui);
   session.start({working.user, working.password, std::atoi(settings.leaveOnServer.c_str()) != 0,
-                 options.tls.mode == TlsMode::StartTls});
+                 tlsMode == TlsMode::StartTls, tlsMode == TlsMode::Auto, options.maxMessageBytes});
+  if (tlsMode == TlsMode::Implicit && !sink.startTls()) {
+    closeConnection(fd);
+    return Pop3Outcome::TlsFailed;
+  }
 
-  bool connected = false;
   std::size_t written = 0;
-  Pop3Outcome lost = Pop3Outcome::ConnectionLost;
   char buffer[16384];
   while (!session.done()) {
     const bool buffered = sink.tls && sink.tls->pending();
     pollfd p{fd, POLLIN, 0};
-    if (!connected || written < sink.output.size() || (sink.tls && sink.tls->wantsWrite())) p.events |= POLLOUT;
+    if (written < sink.output.size() || (sink.tls && sink.tls->wantsWrite())) p.events |= POLLOUT;
     int ready = buffered ? 1 : ::poll(&p, 1, static_cast<int>(options.wait.count()));
     if (buffered) p.revents = POLLIN;
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       ui.message("Connection timed out", "recv() error", Buttons::Ok);
       break;
-    }
-    if (!connected) {
-      int error = 0;
-      socklen_t length = sizeof error;
-      ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-      if (error != 0) {
-        char text[64];
-        std::snprintf(text, sizeof text, "hasm  %d  error\r\n", error);
-        ui.message(text, "Error", Buttons::Ok);
-        lost = Pop3Outcome::ConnectFailed;
-        break;
-      }
-      connected = true;
-      if (options.tls.mode == TlsMode::Implicit && !sink.startTls()) {
-        lost = Pop3Outcome::TlsFailed;
-        break;
-      }
-      continue;
     }
     if ((p.revents & (POLLOUT | POLLIN)) && written < sink.output.size()) {
       ssize_t n = sink.write(sink.output.data() + written, sink.output.size() - written);
@@ -222,7 +247,7 @@ Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui&
   }
   sink.tls.reset();
   closeConnection(fd);
-  return session.done() ? outcomeOf(session) : lost;
+  return session.done() ? outcomeOf(session) : Pop3Outcome::ConnectionLost;
 }
 
 }  // namespace zuv::net

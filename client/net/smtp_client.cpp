@@ -24,7 +24,8 @@ struct SmtpClient::Attempt {
   bool cramMd5 = false;     // an EHLO continuation line offered CRAM-MD5
   bool dead = false;        // a read failed: nothing more can be said
   std::string hostName;
-  std::string host;         // the server part of the server text
+  std::string host, port;   // where to connect: the server text split at its ":"
+  TlsMode tls = TlsMode::Off;  // the mode in effect for that port
   std::string lastLine;     // last reply line, line end removed
   bool startTlsOffered = false;
 };
@@ -34,11 +35,31 @@ namespace {
 // A stored reply line keeps at most this much; the rest of a longer line is
 // read and dropped.
 constexpr std::size_t kReplyLineBytes = 1023;
+// No reply has more lines than this: a server that goes on is not answering.
+constexpr int kReplyLines = 1000;
 
 std::string printfText(const char* pattern, int a, int b) {
   char text[128];
   std::snprintf(text, sizeof text, pattern, a, b);
   return text;
+}
+
+// A server text "host:port" names its port; "[address]:port" and a bare
+// IPv6 address (more than one ":") are read so that an address of that
+// family can be given too.
+void splitServerText(std::string& host, std::string& port) {
+  if (!host.empty() && host.front() == '[') {
+    const auto close = host.find(']');
+    if (close != std::string::npos) {
+      if (host.compare(close + 1, 1, ":") == 0) port = host.substr(close + 2);
+      host = host.substr(1, close - 1);
+      return;
+    }
+  }
+  const auto colon = host.find(':');
+  if (colon == std::string::npos || host.find(':', colon + 1) != std::string::npos) return;
+  port = host.substr(colon + 1);
+  host.resize(colon);
 }
 
 }  // namespace
@@ -116,23 +137,6 @@ std::string hmacMd5Hex(std::string_view key, std::string_view message) {
   return hex;
 }
 
-std::string base64Decode(std::string_view text) {
-  std::size_t end = 0;
-  while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '+' ||
-                               text[end] == '/' || text[end] == '='))
-    ++end;
-  std::string padded(text.substr(0, end));
-  while (padded.size() % 4) padded += '=';
-  std::string out(padded.size() / 4 * 3 + 1, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(padded.data()), static_cast<int>(padded.size()));
-  if (n < 0) return {};
-  std::size_t size = static_cast<std::size_t>(n);
-  for (std::size_t i = padded.size(); i > 0 && padded[i - 1] == '=' && size > 0; --i) --size;
-  out.resize(size);
-  return out;
-}
-
 void SmtpClient::show(const Attempt& attempt, const std::string& text) {
   if (attempt.delivery.quietMode == 0) ui_.message(text, {}, Buttons::Ok);
 }
@@ -141,9 +145,14 @@ void SmtpClient::showCode(const Attempt& attempt, int code, const std::string& o
   show(attempt, netsockMessage(code, operation));
 }
 
-int SmtpClient::DeliverMessage(const SmtpDelivery& delivery, const std::function<void()>& onEnvelope) {
+int SmtpClient::DeliverMessage(const SmtpDelivery& delivery, const std::function<bool()>& onAccepted) {
   const int tries = parseTries(delivery.tries);
-  const bool esmtp = std::atoi(delivery.port.c_str()) == 587;
+  std::string host = delivery.server, port = delivery.port;
+  splitServerText(host, port);
+  // The TLS default follows the port actually connected; implicit TLS (465)
+  // is a submission port, where the server expects authentication.
+  const TlsMode tls = tlsModeForPort(delivery.tls.mode, port);
+  const bool esmtp = std::atoi(delivery.port.c_str()) == 587 || tls == TlsMode::Implicit;
   int result = kSmtpFailed;
   attempts_ = 0;
   for (int number = 1; tries == kUnlimitedTries || number <= tries; ++number) {
@@ -152,6 +161,9 @@ int SmtpClient::DeliverMessage(const SmtpDelivery& delivery, const std::function
       ui_.message(printfText("Try number %d of %d.\n", number, tries), {}, Buttons::Ok);
     if (number >= 2) std::this_thread::sleep_for(pause);
     Attempt attempt(delivery);
+    attempt.host = host;
+    attempt.port = port;
+    attempt.tls = tls;
     if (esmtp) {
       result = EsmtpExchange(attempt);
       if (result != 0)
@@ -162,9 +174,12 @@ int SmtpClient::DeliverMessage(const SmtpDelivery& delivery, const std::function
     }
     bool last = false;
     if (result == 0) {
-      if (onEnvelope) onEnvelope();
       result = SendMessageData(attempt);
       if (result == 0) {
+        // The server has taken the message: this is the one time it was sent.
+        if (onAccepted && !onAccepted())
+          ui_.message("The message was delivered, but its copy could not be stored in the sent folder.", {},
+                      Buttons::Ok);
         SendQuit(attempt);
         last = true;
       }
@@ -176,11 +191,8 @@ int SmtpClient::DeliverMessage(const SmtpDelivery& delivery, const std::function
 }
 
 int SmtpClient::connect(Attempt& attempt, const char* service, const char* fallback) {
-  std::string host = attempt.delivery.server, port = attempt.delivery.port;
-  if (auto colon = host.find(':'); colon != std::string::npos) {
-    port = host.substr(colon + 1);
-    host.resize(colon);
-  }
+  const std::string& host = attempt.host;
+  const std::string& port = attempt.port;
   int code = sockets_.netsock_connect(host, port.empty() ? service : port, &attempt.connection);
   if (code == kNetsockCantResolveService)
     code = sockets_.netsock_connect(host, port.empty() ? fallback : port, &attempt.connection);
@@ -195,19 +207,20 @@ int SmtpClient::connect(Attempt& attempt, const char* service, const char* fallb
     return kSmtpFailed;
   }
   attempt.hostName = name;
-  attempt.host = host;
-  if (attempt.delivery.tls.mode == TlsMode::Implicit &&
+  if (attempt.tls == TlsMode::Implicit &&
       sockets_.netsock_start_tls(attempt.connection, host, attempt.delivery.tls) != 0)
     return kSmtpFailed;
   return 0;
 }
 
-// STARTTLS after the greeting, when TLS was chosen that way.
+// STARTTLS after the greeting: always when it was chosen, and by default
+// whenever the server offers it.
 int SmtpClient::startTls(Attempt& attempt) {
-  if (attempt.delivery.tls.mode != TlsMode::StartTls) return 0;
+  if (attempt.tls != TlsMode::StartTls && attempt.tls != TlsMode::Auto) return 0;
   if (sendCommand(attempt, "EHLO " + attempt.hostName + "\r\n") != 0) return kSmtpFailed;
   attempt.startTlsOffered = false;
   if (readReply(attempt) != 250 || !attempt.startTlsOffered) {
+    if (attempt.tls == TlsMode::Auto && !attempt.dead) return 0;  // not offered: the exchange goes on plain
     if (!attempt.dead) ui_.message("The mail server does not offer STARTTLS.", "TLS", Buttons::Ok);
     return failWith(attempt, {});
   }
@@ -226,8 +239,20 @@ int SmtpClient::sendCommand(Attempt& attempt, const std::string& command, const 
 
 // Reads one reply (continuation lines included) and returns the code of its
 // last line, or -1 after a read failure (shown as a socket-layer message).
+// The whole reply must arrive within one wait and kReplyLines lines.
 int SmtpClient::readReply(Attempt& attempt) {
-  for (;;) {
+  NetConnection& connection = *attempt.connection;
+  connection.deadline = std::chrono::steady_clock::now() + connection.wait;
+  struct EndDeadline {
+    NetConnection& connection;
+    ~EndDeadline() { connection.deadline = {}; }
+  } endDeadline{connection};
+  for (int lines = 0;; ++lines) {
+    if (lines == kReplyLines) {
+      showCode(attempt, kNetsockReadError, "netsock_getchar");
+      attempt.dead = true;
+      return -1;
+    }
     std::string line;
     for (;;) {
       char c = 0;
@@ -243,9 +268,10 @@ int SmtpClient::readReply(Attempt& attempt) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     attempt.lastLine = line;
     if (line.find("STARTTLS") != std::string::npos) attempt.startTlsOffered = true;
+    // Offered on any line of the reply, the last one included.
+    if (attempt.esmtp && line.find("CRAM-MD5") != std::string::npos) attempt.cramMd5 = true;
     bool continuation = line.size() > 3 && line[3] == '-';
     if (!continuation) return std::atoi(line.c_str());
-    if (attempt.esmtp && line.find("CRAM-MD5") != std::string::npos) attempt.cramMd5 = true;
   }
 }
 
@@ -297,7 +323,7 @@ int SmtpClient::EsmtpExchange(Attempt& attempt) {
       return kSmtpFailed;
     }
     std::string_view reply = attempt.lastLine;
-    std::string challenge = base64Decode(reply.size() > 4 ? reply.substr(4) : std::string_view{});
+    std::string challenge = Base64Decode(reply.size() > 4 ? reply.substr(4) : std::string_view{});
     std::string response = Base64Encode(d.pop3User + " " + hmacMd5Hex(d.pop3Password, challenge));
     if (sendCommand(attempt, response + "\r\n") != 0) return kSmtpFailed;
     failure = localFromUtf8("認証 error");
@@ -345,6 +371,8 @@ int SmtpClient::SendMessageData(Attempt& attempt) {
   for (char c : message) {
     if (c == '\r' && previous == '\r') {
       // a CR directly after a CR is not sent
+    } else if (c == '\n' && previous != '\r') {
+      out += "\r\n";  // a line ending in LF alone goes out as CR LF
     } else if (c == '.' && previous == '\n') {
       out += "..";
     } else {

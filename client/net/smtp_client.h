@@ -1,13 +1,16 @@
 // The SMTP client: delivers one finished message to one server over the
 // socket layer, attempt after attempt up to the configured tries.
 //
-// The port picks the dialect once per delivery: 587 means ESMTP with AUTH
-// (CRAM-MD5 when an EHLO continuation line offers it, else PLAIN); any other
-// port a plain HELO exchange without authentication. Each attempt uses a
-// fresh connection:
+// The port picks the dialect once per delivery: 587, and implicit TLS,
+// mean ESMTP with AUTH (CRAM-MD5 whenever the EHLO reply offers it, else
+// PLAIN); any other port a plain HELO exchange without authentication. Each
+// attempt uses a fresh connection:
 //
 //   connect -> 220 -> HELO/EHLO -> [AUTH] -> MAIL FROM -> RCPT To... -> DATA
-//     -> 354 -> envelope callback -> message data "." -> 250 -> QUIT
+//     -> 354 -> message data "." -> 250 -> accepted callback -> QUIT
+//
+// Every wait is bounded: the connect, each write, and each reply (its time
+// and its number of lines).
 //
 // A server-side refusal ends the attempt with QUIT and -1 (an AUTH refusal
 // with 1 and no QUIT); the next attempt follows after `pause`.
@@ -16,10 +19,12 @@
 // only while quiet mode is 0; the 587 hint, the AUTH failure texts and the
 // missing password / address warnings always.
 //
-// TLS (our addition): implicit TLS right after the connect, or STARTTLS after
-// the greeting (EHLO, STARTTLS, 220, handshake), then the exchange as above.
-// A server that does not offer STARTTLS when it was asked for fails the
-// attempt: mail is never sent in the clear once TLS was chosen.
+// TLS: implicit TLS right after the connect, or STARTTLS after the greeting
+// (EHLO, STARTTLS, 220, handshake), then the exchange as above. By default
+// (TlsMode::Auto) the port connected decides: implicit on 465, else
+// STARTTLS whenever the server offers it. A server that does not offer
+// STARTTLS when it was asked for fails the attempt: mail is never sent in the
+// clear once TLS was chosen.
 #pragma once
 
 #include <chrono>
@@ -50,9 +55,6 @@ std::vector<std::string> splitRecipients(std::string_view list);
 // RFC 2104 HMAC-MD5 as 32 lower-case hexadecimal digits.
 std::string hmacMd5Hex(std::string_view key, std::string_view message);
 
-// Decodes up to the first character outside the base64 alphabet.
-std::string base64Decode(std::string_view text);
-
 struct SmtpDelivery {
   std::string server, port, tries;         // SmtpProfile
   std::string mailAddress;                 // MAIL FROM and the PLAIN identity
@@ -60,7 +62,7 @@ struct SmtpDelivery {
   std::string recipients;                  // comma-separated recipient list
   std::string message;                     // the finished message text
   int quietMode = 1;
-  TlsOptions tls;  // Off: the plain exchanges exactly as they always were
+  TlsOptions tls;
 };
 
 enum SmtpResult : int { kSmtpDelivered = 0, kSmtpAuthRefused = 1, kSmtpFailed = -1 };
@@ -74,9 +76,10 @@ class SmtpClient {
   // The socket layer, for its wait and its counters.
   SocketLayer& sockets() { return sockets_; }
 
-  // Returns the last attempt's SmtpResult. `onEnvelope` runs every time the
-  // server has accepted the envelope (before the message data is sent).
-  int DeliverMessage(const SmtpDelivery& delivery, const std::function<void()>& onEnvelope);
+  // Returns the last attempt's SmtpResult. `onAccepted` runs once, when the
+  // server has accepted the message data (the reply to the final "."), and
+  // returns false when the sent copy could not be stored (then reported).
+  int DeliverMessage(const SmtpDelivery& delivery, const std::function<bool()>& onAccepted);
 
   // How many attempts the last delivery made.
   int attempts() const { return attempts_; }

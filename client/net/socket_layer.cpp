@@ -2,7 +2,6 @@
 #include "net/socket_layer.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "platform/tcp_socket.h"
 
 namespace zuv::net {
 namespace {
@@ -51,14 +52,13 @@ bool allDigits(const std::string& text) {
   return true;
 }
 
-// Waits until `fd` is ready for `events`; 1 ready, 0 timed out, -1 error.
-int waitFor(int fd, short events, std::chrono::milliseconds wait) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    int n = ::poll(&p, 1, static_cast<int>(wait.count()));
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? -1 : (n == 0 ? 0 : 1);
-  }
+// The wait of the connection, cut to what its deadline leaves.
+std::chrono::milliseconds waitLeft(const NetConnection& connection) {
+  if (connection.deadline == std::chrono::steady_clock::time_point{}) return connection.wait;
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(connection.deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return std::chrono::milliseconds(0);
+  return left < connection.wait ? left : connection.wait;
 }
 
 }  // namespace
@@ -89,37 +89,28 @@ int SocketLayer::netsock_connect(const std::string& host, const std::string& ser
     return code;
   };
 
-  // Port: decimal digits convert directly (empty counts as digits and
-  // converts to nothing); anything else is a TCP service name.
   std::uint16_t port = 0;
-  if (allDigits(service)) {
-    if (service.empty() || service.size() > 5) return fail(kNetsockCantResolveService);
-    port = static_cast<std::uint16_t>(std::stoul(service));
-  } else {
-    servent entry{}, *found = nullptr;
-    char scratch[1024];
-    int error = ::getservbyname_r(service.c_str(), "tcp", &entry, scratch, sizeof scratch, &found);
-    if (error != 0 && error != ENOENT) return fail(kNetsockOsErrorBase + error);
-    if (!found) return fail(kNetsockCantResolveService);
-    port = ntohs(static_cast<std::uint16_t>(found->s_port));
-  }
+  if (int code = netsock_service_port(service, &port); code != kNetsockOk) return fail(code);
 
-  // Address: a dotted address as it is, else the first address of a lookup.
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
-    addrinfo hints{}, *list = nullptr;
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || !list)
+  // Address: any family, a numeric address as it is; the connect is
+  // non-blocking and bounded by the wait.
+  const TcpConnectResult connected = tcpConnect(host, std::to_string(port), connection->wait);
+  switch (connected.status) {
+    case TcpConnectStatus::Ok:
+      break;
+    case TcpConnectStatus::CantResolve:
       return fail(kNetsockCantResolveHost);
-    address.sin_addr = reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr;
-    ::freeaddrinfo(list);
+    case TcpConnectStatus::CantCreateSocket:
+      return fail(kNetsockCantCreateSocket);
+    case TcpConnectStatus::Refused:
+      return fail(kNetsockRefused);
+    case TcpConnectStatus::TimedOut:
+      return fail(kNetsockCantConnect);
+    case TcpConnectStatus::Failed:
+      unexpected(formatted("unexpected error %d from winsock", connected.error));
+      return fail(kNetsockCantConnect);
   }
-
-  connection->fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (connection->fd < 0) return fail(kNetsockCantCreateSocket);
+  connection->fd = connected.fd;
   linger noLinger{0, 0};
   ::setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
   // Commands and the 512-byte pieces of the message data are small writes
@@ -127,22 +118,30 @@ int SocketLayer::netsock_connect(const std::string& host, const std::string& ser
   // small-segment delay holds every piece back until the peer acknowledges.
   int noDelay = 1;
   ::setsockopt(connection->fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-  if (::connect(connection->fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    int error = errno;
-    if (error == ECONNREFUSED) return fail(kNetsockRefused);
-    if (error != EWOULDBLOCK && error != EINPROGRESS) {
-      unexpected(formatted("unexpected error %d from winsock", error));
-      return fail(kNetsockCantConnect);
-    }
-  }
-  ::fcntl(connection->fd, F_SETFL, ::fcntl(connection->fd, F_GETFL) | O_NONBLOCK);
   *out = connection;
+  return kNetsockOk;
+}
+
+int SocketLayer::netsock_service_port(const std::string& service, std::uint16_t* port) {
+  // Decimal digits convert directly (empty counts as digits and converts to
+  // nothing); anything else is a TCP service name.
+  if (allDigits(service)) {
+    if (service.empty() || service.size() > 5 || std::stoul(service) > 65535) return kNetsockCantResolveService;
+    *port = static_cast<std::uint16_t>(std::stoul(service));
+    return kNetsockOk;
+  }
+  servent entry{}, *found = nullptr;
+  char scratch[1024];
+  int error = ::getservbyname_r(service.c_str(), "tcp", &entry, scratch, sizeof scratch, &found);
+  if (error != 0 && error != ENOENT) return kNetsockOsErrorBase + error;
+  if (!found) return kNetsockCantResolveService;
+  *port = ntohs(static_cast<std::uint16_t>(found->s_port));
   return kNetsockOk;
 }
 
 int SocketLayer::fillInput(NetConnection* connection, bool noWait) {
   if (connection->tls) return fillInputTls(connection, noWait);
-  int ready = waitFor(connection->fd, POLLIN, noWait ? std::chrono::milliseconds(0) : connection->wait);
+  int ready = tcpWait(connection->fd, POLLIN, noWait ? std::chrono::milliseconds(0) : waitLeft(*connection));
   if (ready < 0) {
     int error = errno;
     if (error == EINPROGRESS && noWait) return kNetsockWaitABit;
@@ -177,8 +176,8 @@ int SocketLayer::fillInputTls(NetConnection* connection, bool noWait) {
   TlsChannel& tls = *connection->tls;
   for (;;) {
     if (!tls.pending()) {
-      int ready = waitFor(connection->fd, tls.wantsWrite() ? POLLOUT : POLLIN,
-                          noWait ? std::chrono::milliseconds(0) : connection->wait);
+      int ready = tcpWait(connection->fd, tls.wantsWrite() ? POLLOUT : POLLIN,
+                          noWait ? std::chrono::milliseconds(0) : waitLeft(*connection));
       if (ready == 0) return kNetsockWaitABit;
       if (ready < 0) return kNetsockReadError;
     }
@@ -195,6 +194,15 @@ int SocketLayer::fillInputTls(NetConnection* connection, bool noWait) {
 int SocketLayer::netsock_start_tls(NetConnection* connection, const std::string& host, const TlsOptions& options) {
   if (!connection) return kNetsockNotSocket;
   std::string error;
+  if (connection->inputPos < connection->inputCount) {
+    // Bytes that came with the answer to STARTTLS were sent before the
+    // handshake: whoever sent them could make them look like the server's
+    // replies under TLS.
+    error = "TLS: the server sent data before the TLS handshake";
+    lastError_ = error;
+    ui_.message(error, "TLS", Buttons::Ok);
+    return kNetsockTlsFailed;
+  }
   connection->tls = TlsChannel::open(connection->fd, host, options, connection->wait, error);
   if (connection->tls) return kNetsockOk;
   lastError_ = error;
@@ -214,16 +222,18 @@ int SocketLayer::netsock_getchar(NetConnection* connection, bool noWait, char* o
 int SocketLayer::netsock_put_data(NetConnection* connection, const char* data, std::size_t count) {
   if (!connection) return kNetsockNotSocket;
   while (count > 0) {
-    if (waitFor(connection->fd, POLLOUT, connection->wait) < 0) {
+    const int ready = tcpWait(connection->fd, POLLOUT, waitLeft(*connection));
+    if (ready < 0) {
       unexpected(formatted("connection::put_data() unexpected error from select: %d", errno));
       return kNetsockSendError;
     }
+    if (ready == 0) return kNetsockWaitABit;  // the peer stopped reading
     const std::size_t chunk = count < kNetsockSendChunk ? count : kNetsockSendChunk;
     if (connection->tls) {
       ssize_t n = connection->tls->write(data, chunk);
       if (n <= 0) {
         if (n < 0 && errno == EAGAIN) {
-          if (waitFor(connection->fd, connection->tls->wantsWrite() ? POLLOUT : POLLIN, connection->wait) <= 0)
+          if (tcpWait(connection->fd, connection->tls->wantsWrite() ? POLLOUT : POLLIN, waitLeft(*connection)) <= 0)
             return kNetsockWaitABit;
           continue;
         }

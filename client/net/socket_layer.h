@@ -7,19 +7,23 @@
 // number less 5000" taken literally would give negative numbers on Linux,
 // whose errno values are small), -5001 is a failed host-name query.
 //
-// The socket is non-blocking after the connect; each wait (poll) lasts at most
-// `wait` (30 s; tests shorten it). The "unexpected" failures are shown through
+// The connect is non-blocking and bounded like every other wait: each wait
+// (poll) lasts at most `wait` (30 s; tests shorten it); a write that cannot go
+// on within it ends with 4013. Addresses of any family are connected through
+// the platform's TCP layer. The "unexpected" failures are shown through
 // the Ui with an OK button whatever quiet mode is, and kept as lastError().
 //
 // A connection may carry a TLS channel (netsock_start_tls); reads and writes
 // then go through it and everything above stays the same.
 //
-// The POP3 download does not use this layer. Single-threaded.
+// The POP3 download shares the TCP layer but not these buffers.
+// Single-threaded.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -57,7 +61,8 @@ enum NetsockCode : int {
 std::string netsockMessage(int code, const std::string& operation);
 
 inline constexpr std::size_t kNetsockBufferBytes = 512;
-// The most a single send writes, as the original layer did.
+// The most a single send writes: a long message goes out in pieces, each
+// after its own wait for the socket.
 inline constexpr std::size_t kNetsockSendChunk = 1024;
 
 struct NetConnection {
@@ -67,6 +72,8 @@ struct NetConnection {
   std::array<char, kNetsockBufferBytes> output{};
   std::size_t outputCount = 0;
   std::chrono::milliseconds wait{30000};
+  // When set, no wait goes past it (a reply must be complete by then).
+  std::chrono::steady_clock::time_point deadline{};
   std::unique_ptr<TlsChannel> tls;  // set by netsock_start_tls
 };
 
@@ -88,9 +95,11 @@ class SocketLayer {
   int netsock_close(NetConnection* connection);
   // Runs the TLS handshake on the connection and verifies the server as
   // `host`; the reason of a failure is shown (whatever quiet mode is) and kept
-  // as lastError().
+  // as lastError(). Bytes already received and not read fail it.
   int netsock_start_tls(NetConnection* connection, const std::string& host, const TlsOptions& options);
   static int netsock_gethostname(char* buffer, std::size_t size);
+  // The port of a decimal port text or a TCP service name (4014 for none).
+  static int netsock_service_port(const std::string& service, std::uint16_t* port);
 
   // The text of the last "unexpected" message.
   const std::string& lastError() const { return lastError_; }

@@ -42,15 +42,17 @@ bool isAddress(const std::string& host) {
 
 }  // namespace
 
-TlsMode defaultTlsMode(const std::string& port) {
+TlsMode tlsModeForPort(TlsMode chosen, const std::string& port) {
+  if (chosen != TlsMode::Auto) return chosen;
   const int number = std::atoi(port.c_str());
-  return number == 465 || number == 995 ? TlsMode::Implicit : TlsMode::Off;
+  return number == 465 || number == 995 ? TlsMode::Implicit : TlsMode::Auto;
 }
 
 std::optional<TlsMode> parseTlsMode(const std::string& text) {
   if (text == "off") return TlsMode::Off;
   if (text == "implicit") return TlsMode::Implicit;
   if (text == "starttls") return TlsMode::StartTls;
+  if (text == "auto") return TlsMode::Auto;
   return std::nullopt;
 }
 

@@ -20,22 +20,24 @@
 namespace zuv::net {
 
 enum class TlsMode {
-  Off,       // plain, exactly as the protocol parts describe
+  Off,       // plain
   Implicit,  // TLS from the first byte (SMTP 465, POP3 995)
   StartTls,  // plain greeting, then STARTTLS (SMTP) / STLS (POP3)
+  Auto,      // by the port connected: Implicit on 465 and 995, else
+             // STARTTLS / STLS when the server offers it
 };
 
 struct TlsOptions {
-  TlsMode mode = TlsMode::Off;
+  TlsMode mode = TlsMode::Auto;
   std::string caFile;  // empty: the system trust store
 };
 
-// "off", "implicit" or "starttls"; nothing for another text.
+// "off", "implicit", "starttls" or "auto"; nothing for another text.
 std::optional<TlsMode> parseTlsMode(const std::string& text);
 
-// The mode a port implies when the user chose none: 465 and 995 are
-// implicit-TLS ports, every other port is plain.
-TlsMode defaultTlsMode(const std::string& port);
+// The mode in effect on `port` (the port actually connected): a chosen mode
+// as it is; Auto becomes Implicit on 465 and 995 and stays Auto elsewhere.
+TlsMode tlsModeForPort(TlsMode chosen, const std::string& port);
 
 class TlsChannel {
  public:

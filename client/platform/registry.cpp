@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace zuv {
 
 namespace {
@@ -45,20 +47,7 @@ std::optional<std::vector<std::string>> splitKeyPath(const std::string& path) {
   return names;
 }
 
-std::string foldCase(const std::string& s) {
-  std::string out = s;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (isLeadByte(c)) {
-      ++i;
-    } else if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
-bool sameName(const std::string& a, const std::string& b) { return a.size() == b.size() && foldCase(a) == foldCase(b); }
+bool sameName(const std::string& a, const std::string& b) { return a.size() == b.size() && lowerAscii(a) == lowerAscii(b); }
 
 // Whether the first `count` names of a and b are the same.
 bool samePrefix(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t count) {

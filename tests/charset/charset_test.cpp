@@ -7,6 +7,7 @@
 
 #include "conversion.h"
 #include "mime/charset.h"
+#include "mime/transfer_encoding.h"
 #include "platform/local_encoding.h"
 #include "support/vectors.h"
 
@@ -22,28 +23,43 @@ TEST(JisToSjis, EmptyInputGivesNothingAndNoMessage) {
   }
 }
 
-// A failure shows the side's message once, with the kit's message in it, and
-// the output keeps everything converted before the bad character.
-TEST(JisToSjis, FailureShowsTheMessageAndKeepsTheConvertedText) {
+// Outgoing: a character ISO-2022-JP cannot carry stops the conversion with
+// the side's message once, the output keeping what came before (the builder
+// then sends UTF-8).
+TEST(SjisToJis, FailureShowsTheMessageAndKeepsTheConvertedText) {
   const struct {
-    bool (*convert)(const CByteBuffer&, CByteBuffer&, Ui&);
     std::string input;
     std::string kept;
     std::string message;
   } cases[] = {
-      {u_JisToSjis, "abc\x1B$B4A\"/;z\x1B(B", "abc\x8A\xBF",
-       "Text Converter Error: invalid ISO-2022-JP bytes 22 2F at input byte 8"},
-      {u_JisToSjis, "raw \x82\xA0", "raw ", "Text Converter Error: invalid ISO-2022-JP bytes 82 at input byte 4"},
-      {u_SjisToJis, "A\x8A\xBF\xED\x40Z", "A\x1B$B4A", "Rovu: Text Converter Error: Shift_JIS character ED 40 at input byte 3 has no ISO-2022-JP form"},
-      {u_SjisToJis, "user \xF0\x40", "user ",
+      {"A\x8A\xBF\xED\x40Z", "A\x1B$B4A", "Rovu: Text Converter Error: Shift_JIS character ED 40 at input byte 3 has no ISO-2022-JP form"},
+      {"user \xF0\x40", "user ",
        "Rovu: Text Converter Error: Shift_JIS character F0 40 at input byte 5 has no ISO-2022-JP form"},
   };
   for (const auto& c : cases) {
-    const Conversion r = convertShown(c.convert, c.input);
+    const Conversion r = convertShown(u_SjisToJis, c.input);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(hexOf(r.out), hexOf(c.kept));
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0], c.message);
+  }
+}
+
+// Received: a broken sequence becomes a replacement mark and the text after
+// it still arrives; nothing is shown.
+TEST(JisToSjis, BrokenSequenceBecomesAMarkAndTheRestArrives) {
+  const struct {
+    std::string jis;
+    std::string utf8;
+  } cases[] = {
+      {"abc\x1B$B4A\"/4A\x1B(Bxyz", "abc漢?漢xyz"},
+      {"raw \x82\xA0 tail", "raw ?? tail"},
+  };
+  for (const auto& c : cases) {
+    const Conversion r = convertShown(u_JisToSjis, c.jis);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(utf8FromLocal(r.out), c.utf8) << hexOf(r.out);
+    EXPECT_TRUE(r.messages.empty());
   }
 }
 
@@ -117,35 +133,49 @@ struct DecodeCase {
   std::string out;
 };
 
-TEST(Base64Decode, DecodesGroupsOfFour) {
+TEST(Base64Decode, SkipsWhatIsNoDigitAndNeedsNoPadding) {
   const DecodeCase cases[] = {
       {"QUJD", "ABC"},
       {"QUJDREVG", "ABCDEF"},
-      {"QUI=", "AB"},                          // one equals sign: two bytes
-      {"QQ==", "A"},                           // two: one byte
-      {"QUJD\r\nREVG\r\n", "ABC"},             // only the groups before the first CR
-      {"QUJ\r\nREVG", ""},                     // a CR inside a group ends at once
-      {"QUI", std::string("AB\0", 3)},         // short last group: zero digits, not padding
-      {"Q*JD", std::string("@\x02" "C", 3)},  // unknown characters count as 0
+      {"QUI=", "AB"},                     // one equals sign: two bytes
+      {"QQ==", "A"},                      // two: one byte
+      {"QUJD\r\nREVG\r\n", "ABCDEF"},     // line ends are skipped
+      {"QU\r\nJD", "ABC"},                // ... inside a group too
+      {"QUJD \r\nRE VG\t\r\n", "ABCDEF"}, // a blank before the line end shifts nothing
+      {"Q*UJ!D", "ABC"},                  // stray characters are skipped
+      {"QUI", "AB"},                      // missing padding: whole bytes only
+      {"QQ", "A"},
+      {"Q", ""},
+      {"QQ==QUI=", "AAB"},                // padding ends a group, not the text
       {"+/+/", "\xFB\xFF\xBF"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(hexOf(convertQuiet(u_Base64Decode, c.in)), hexOf(c.out)) << c.in;
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  EXPECT_EQ(hexOf(Base64Decode("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4v\r\n"
+                               "MDEyMzQ1Njc4OTo7PD0+P0BBQkNERUZHSElKS0xNTk9QUVJTVFVWV1hZWltcXV5f\r\n"
+                               "YGFiY2RlZmdoaWprbG1ub3BxcnN0dXZ3eHl6e3x9fn+AgYKDhIWGh4iJiouMjY6P\r\n"
+                               "kJGSk5SVlpeYmZqbnJ2en6ChoqOkpaanqKmqq6ytrq+wsbKztLW2t7i5uru8vb6/\r\n"
+                               "wMHCw8TFxsfIycrLzM3Oz9DR0tPU1dbX2Nna29zd3t/g4eLj5OXm5+jp6uvs7e7v\r\n"
+                               "8PHy8/T19vf4+fr7/P3+/w==\r\n")),
+            hexOf(bytes));
 }
 
-TEST(QPDecode, DecodesEscapesAndSoftBreaks) {
-  const std::string z(1, '\0');  // appended when the walk ends exactly at the end
+TEST(QPDecode, DecodesEscapesAndSoftBreaksAndAddsNothing) {
   const DecodeCase cases[] = {
-      {"a=41b", "aAb" + z},
-      {"x=3d=3D", "x==" + z},              // lower- and upper-case digits
-      {"=4G", "@" + z},                    // a second character that is no digit counts as 0
-      {"=G4", std::string("\x04", 1) + z},
-      {"ab=\r\ncd", "abcd" + z},           // soft line break joins the lines
-      {"a\r\nb", "a\r\nb" + z},
-      {"end=4", "end@"},                   // the terminator was the second character: no zero
-      {"end=", "end=" + z},
-      {"=1B$B", "\x1B$B" + z},
-      {"", z},
+      {"a=41b", "aAb"},
+      {"x=3d=3D", "x=="},              // lower- and upper-case digits
+      {"=4G", "=4G"},                  // not an escape: the characters stand
+      {"=G4", "=G4"},
+      {"ab=\r\ncd", "abcd"},           // soft line break joins the lines
+      {"ab= \t\r\ncd", "abcd"},        // ... with blanks a gateway added
+      {"ab=\ncd", "abcd"},
+      {"a\r\nb", "a\r\nb"},
+      {"end=4", "end=4"},
+      {"end=", "end"},                 // a soft break at the very end
+      {"=1B$B", "\x1B$B"},
+      {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(hexOf(convertQuiet(u_QPDecode, c.in)), hexOf(c.out)) << c.in;
 }

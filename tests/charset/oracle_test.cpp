@@ -54,8 +54,8 @@ void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
 
 namespace {
 
-// A code without a counterpart stops the strict conversion with nothing
-// converted and one message with the side's prefix.
+// A code without a counterpart stops the strict (outgoing) conversion with
+// nothing converted and one message with the side's prefix.
 void expectRefused(bool (*convert)(const CByteBuffer&, CByteBuffer&, Ui&), const std::string& input,
                    const std::string& prefix, const std::string& code) {
   const Conversion r = convertShown(convert, input);
@@ -76,8 +76,13 @@ TEST_P(JisRows, ConvertLikePythonsCodecs) {
   const auto [euc, eucSjis] = joinedPairs(c.at("Euc"));
   EXPECT_EQ(hexOf(convertQuiet(u_EucToSjis, euc)), hexOf(eucSjis));
 
+  // Received text goes on past a code without a counterpart: it becomes a
+  // replacement mark, quietly.
   for (const std::string& code : codes(c.at("Unmapped"))) {
-    expectRefused(u_JisToSjis, kToKanji + code + kToAscii, "Text Converter Error: ", code);
+    const Conversion r = convertShown(u_JisToSjis, kToKanji + code + code + kToAscii + "x");
+    EXPECT_TRUE(r.ok) << hexOf(code);
+    EXPECT_EQ(r.out, "??x") << hexOf(code);
+    EXPECT_TRUE(r.messages.empty()) << hexOf(code);
   }
 }
 

@@ -316,7 +316,7 @@ const PlainSaveCase kPlainSaveCases[] = {
     {"QuotedPrintableKeepsItsBytes",
      "Subject: q\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
      "=E3=81=82=\r\n",
-     0, std::string("\xE3\x81\x82\0", 4), false, "txt"},  // the decoder's closing zero byte included
+     0, "\xE3\x81\x82", false, "txt"},
 };
 
 class SavePlain : public Display, public ::testing::WithParamInterface<PlainSaveCase> {};

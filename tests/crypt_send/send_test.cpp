@@ -427,12 +427,12 @@ TEST_F(SendFixture, AToolThatWritesNothingLeavesThePartsOut) {
   expectCleanedUp();
 }
 
-// A connection lost after the envelope was accepted has stored the message
-// already; the next attempt stores it again.
-TEST_F(SendFixture, EveryAcceptedEnvelopeStoresTheMessage) {
+// A connection lost after the envelope was accepted stores nothing; the
+// message is stored once, when the next attempt's data is accepted.
+TEST_F(SendFixture, TheSentCopyIsStoredOnceWhenTheDataIsAccepted) {
   startServer({"--drop-after-354", "1"}, "twice");
   EXPECT_EQ(send(), 0);
-  EXPECT_EQ(doc->ListFolder(kStateSent).size(), 2u);
+  EXPECT_EQ(doc->ListFolder(kStateSent).size(), 1u);
   EXPECT_TRUE(fs::exists(spool / "msg-1.eml"));
   EXPECT_FALSE(fs::exists(spool / "msg-2.eml"));
   EXPECT_EQ(readFile(start / "sending.bin"), readFile(spool / "msg-1.eml"));

@@ -1,16 +1,12 @@
 // CMailHeaderInfo: unfolding, adjacent encoded words, encoded-word decoding,
 // the field table and the Content-Type parameters.
 #include <gtest/gtest.h>
-#include <regex.h>
 
 #include <clocale>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "mime/byte_buffer.h"
-#include "mime/charset.h"
 #include "mime/mail_header.h"
 #include "mime_fixture.h"
 
@@ -75,8 +71,15 @@ const HeaderCase kCases[] = {
      "From: =?EUC-JP?B?xvzL3A==?= =?iso-2022-jp?b?GyRCJCIbKEI=?= <a@example.jp>\r\n",
      {{"from", "日本あ <a@example.jp>"}}},
     {"UnknownCharsetKeepsDecodedBytes", "Subject: =?x-sjis?Q?=82=A0?=\r\n", {{"subject", "あ"}}},
-    {"ContinuationBlanksAreDropped", "Subject: abc\r\n def\r\n", {{"subject", "abcdef"}}},
-    {"SpacePassThenTabPass", "Subject: a\r\n\tb\r\n c\r\n\t  d\r\n", {{"subject", "abc  d"}}},
+    {"UnfoldingRemovesOnlyTheLineBreak",
+     "Subject: Meeting about\r\n the budget\r\nDate: Tue,\r\n 15 Jan 2013 10:00:00\r\n +0900\r\n",
+     {{"subject", "Meeting about the budget"}, {"date", "Tue, 15 Jan 2013 10:00:00 +0900"}}},
+    {"TabsOfContinuationsStay", "Subject: a\r\n\tb\r\n c\r\n\t  d\r\n", {{"subject", "a\tb c\t  d"}}},
+    {"FoldedUtf8WordsTouch",
+     "Subject: =?UTF-8?B?6auZ5qmL?=\r\n =?UTF-8?B?5qeY?=\r\n\t=?UTF-8?Q?=EF=A8=91?= x\r\n",
+     {{"subject", "髙橋様﨑 x"}}},
+    {"DecodedTextIsNotDecodedAgain", "Subject: =?x?B?PT94P0I/?=PT8=?=\r\n", {{"subject", "=?x?B?PT8=?="}}},
+    {"CharsetLanguageIsDropped", "Subject: =?UTF-8*ja?B?44GC?=\r\n", {{"subject", "あ"}}},
     {"ValueTrimKeepsTrailingBlanks", "Subject: \t  hello  \r\n", {{"subject", "hello  "}}},
     {"NamesAnyCaseLastOneWins",
      "SUBJECT: first\r\nCc: c@x\r\nBCC: b@x\r\nEncrypted: yes\r\nX-Mailer: ZUV-BmpMail-Ver.1\r\nReply-To: r@x\r\n"
@@ -102,9 +105,9 @@ const HeaderCase kCases[] = {
       {"boundary", "abc"},
       {"charset", "US-ASCII "},
       {"ctline", "Content-Type: multipart/mixed; boundary=\"abc\""}}},
-    {"ParametersAnyCaseMediaTypeAsWritten",
+    {"ParametersAnyCaseMediaTypeLowerCased",
      "Content-Type: TEXT/HTML; CHARSET=Shift_JIS; Name=\"a b.html\"; protocol=\"application/x\"\r\n",
-     {{"media", "TEXT/HTML"}, {"charset", "Shift_JIS"}, {"name", "a b.html"}, {"protocol", "application/x"}}},
+     {{"media", "text/html"}, {"charset", "Shift_JIS"}, {"name", "a b.html"}, {"protocol", "application/x"}}},
     {"UnfoldedParametersAndFilenameCountsAsName",
      "Content-Type: application/pdf;\r\n\tfilename=\"x.pdf\"\r\nContent-Disposition: attachment; "
      "filename=\"y.pdf\"\r\n",
@@ -155,7 +158,7 @@ TEST(Header, EveryUnfoldedLineGivesOneDecodedLineEndingInCrLf) {
   CMailHeaderInfo header;
   header.ParseHeaderLines(linesOf("A: 1\r\n 2\r\nB: =?utf-8?B?44GC?=\r\n\tC\r\nD\r\n"), ui);
   EXPECT_EQ(header.GetRawLines().size(), 5u);
-  EXPECT_EQ(header.GetDecodedLines(), (std::vector<std::string>{"A: 12\r\n", sj("B: あC\r\n"), "D\r\n"}));
+  EXPECT_EQ(header.GetDecodedLines(), (std::vector<std::string>{"A: 1 2\r\n", sj("B: あ\tC\r\n"), "D\r\n"}));
 }
 
 TEST(Header, TakesLinesUpToTheFirstEmptyLineAndResetsTheRecord) {
@@ -176,14 +179,13 @@ TEST(Header, TakesLinesUpToTheFirstEmptyLineAndResetsTheRecord) {
   EXPECT_TRUE(header.GetRawLines().empty());
 }
 
-TEST(Header, RefusedJisWordShowsTheConverterErrorAndKeepsWhatCameBefore) {
+TEST(Header, BrokenJisWordBecomesAMarkAndKeepsWhatComesAfter) {
   RecordingUi ui;
   CMailHeaderInfo header;
-  // ESC $ B, あ, then row 2 cell 15, which JIS X 0208 leaves empty.
-  header.ParseHeaderLines(linesOf("Subject: [=?iso-2022-jp?B?GyRCJCIiLxsoQg==?=]\r\n"), ui);
-  ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_EQ(ui.messages[0].text.rfind("Text Converter Error: ", 0), 0u) << ui.messages[0].text;
-  EXPECT_EQ(header.GetSubject(), sj("[あ]"));
+  // ESC $ B, あ, row 2 cell 15 (which JIS X 0208 leaves empty), い.
+  header.ParseHeaderLines(linesOf("Subject: [=?iso-2022-jp?B?GyRCJCIiLyQkGyhC?=]\r\n"), ui);
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(header.GetSubject(), sj("[あ?い]"));
 }
 
 TEST(Header, MatchesCp932BytesWhateverTheProcessLocale) {
@@ -196,62 +198,6 @@ TEST(Header, MatchesCp932BytesWhateverTheProcessLocale) {
   setlocale(LC_ALL, previous.c_str());
   EXPECT_EQ(header.GetName(), sj("見積書.pdf"));
   EXPECT_EQ(header.GetContentType(), "application/pdf");
-}
-
-// ---- encoded words whose decoded text forms new encoded words ----
-
-// The plain rule: replace the leftmost word, then search the whole line
-// again from its start. Charset "x" keeps the decoded bytes.
-std::string decodeNaively(std::string line) {
-  regex_t word;
-  regcomp(&word, "=\\?([^\\?]+)\\?([BQbq])\\?([^\\?]*)\\?=", REG_EXTENDED | REG_NEWLINE);
-  regmatch_t g[4];
-  while (regexec(&word, line.c_str(), 4, g, 0) == 0) {
-    std::string text = line.substr(g[3].rm_so, g[3].rm_eo - g[3].rm_so);
-    CByteBuffer decoded;
-    if (line[g[2].rm_so] == 'B' || line[g[2].rm_so] == 'b') {
-      u_Base64Decode(CByteBuffer(text.data(), text.size()), decoded);
-    } else {
-      for (char& ch : text) ch = ch == '_' ? ' ' : ch;
-      u_QPDecode(CByteBuffer(text.data(), text.size()), decoded);
-    }
-    line.replace(g[0].rm_so, g[0].rm_eo - g[0].rm_so, std::string(decoded.Data()));
-  }
-  regfree(&word);
-  return line;
-}
-
-TEST(Header, DecodedWordsThatFormNewWordsMatchThePlainRule) {
-  // Pieces that decode to the parts of an encoded word ("=?x?B?", "?=", ...)
-  // so that replacements keep completing words to the left and right. No
-  // blanks: joining adjacent words is not what this compares.
-  const std::vector<std::string> pieces = {"=?x?B?PT94P0I/?=",
-                                           "=?x?B?PT94P1E/?=",
-                                           "=?x?B?Pz0=?=",
-                                           "=?x?Q?=3D=3F?=",
-                                           "=?x?q?=3F=3D?=",
-                                           "=?x?Q?_?=",
-                                           "=?",
-                                           "?=",
-                                           "?",
-                                           "x",
-                                           "B",
-                                           "Q",
-                                           "=",
-                                           "PT8",
-                                           "=3F",
-                                           "Pz0=",
-                                           "a"};
-  std::mt19937 random(20130115);
-  RecordingUi ui;
-  CMailHeaderInfo header;
-  for (int round = 0; round < 4000; ++round) {
-    std::string line = "S: ";
-    const int count = 1 + static_cast<int>(random() % 14);
-    for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
-    header.ParseHeaderLines(std::vector<std::string>{line + "\r\n"}, ui);
-    ASSERT_EQ(header.GetDecodedLines().at(0), decodeNaively(line) + "\r\n") << line;
-  }
 }
 
 }  // namespace

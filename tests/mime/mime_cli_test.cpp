@@ -2,13 +2,16 @@
 // `zuv init`: import, list, header, parts, show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/mail_store.h"
 #include "mime_fixture.h"
+#include "platform/local_encoding.h"
 #include "support/tool_run.h"
+#include "support/vectors.h"
 
 namespace zuv::test {
 namespace {
@@ -159,16 +162,51 @@ TEST_F(MailCommands, ShowWritesAnHtmlBodyWithItsImages) {
   EXPECT_FALSE(fs::exists(dir / "pic.gif"));
 }
 
-TEST_F(MailCommands, BrokenStructureStillHasAHeader) {
+TEST_F(MailCommands, BrokenStructureIsStillShownAsText) {
   const std::string id =
       import("Subject: broken\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nno delimiters\r\n");
   const ToolResult header = zuv({"header", id});
-  EXPECT_EQ(header.status, 1);
+  EXPECT_EQ(header.status, 0) << header.err;
   EXPECT_EQ(linesOf(header.out).at(0), "subject\tbroken");
   EXPECT_EQ(header.err, "[] MIMEの構造が変です\n");
   const ToolResult parts = zuv({"parts", id});
-  EXPECT_EQ(parts.status, 1);
-  EXPECT_EQ(parts.out, "");
+  EXPECT_EQ(parts.status, 0);
+  EXPECT_EQ(parts.out, "0\t\ttext/plain\tUS-ASCII \t0\n");
+  const ToolResult shown = zuv({"show", id});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, "no delimiters\r\n");
+}
+
+// The corpus of real-world shapes (tests/data/mime/py) through the command
+// line: what show prints, the part list of parts, the bytes save writes.
+TEST_F(MailCommands, CorpusThroughShowPartsAndSave) {
+  for (const VectorCase& c : readVectors(dataPath("mime/python_messages.vec"))) {
+    SCOPED_TRACE(c.at("File"));
+    const Bytes raw = readFile(dataPath("mime/py/" + c.at("File")));
+    const std::string id = import(std::string(raw.begin(), raw.end()));
+
+    const ToolResult shown = zuv({"show", id});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const Bytes body = fromHex(c.at("Body"));
+    std::string local(body.begin(), body.end());
+    local.erase(std::min(local.find('\0'), local.size()));
+    EXPECT_EQ(shown.out, utf8FromLocal(local));
+
+    const ToolResult parts = zuv({"parts", id});
+    ASSERT_EQ(parts.status, 0) << parts.err;
+    const std::vector<std::string> lines = linesOf(parts.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::stoi(c.at("Parts"))));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string want = c.at("Part" + std::to_string(i));
+      EXPECT_EQ(column(lines[i], 2), want.substr(want.find('|') + 1, want.find('|', want.find('|') + 1) - want.find('|') - 1));
+      const auto saved = c.fields.find("Saved" + std::to_string(i));
+      if (saved == c.fields.end()) continue;
+      const std::string target = "saved" + std::to_string(i) + ".bin";
+      const ToolResult save = zuv({"save", id, std::to_string(i), target});
+      ASSERT_EQ(save.status, 0) << save.err;
+      EXPECT_EQ(toHex(readFile(dir / target)), saved->second) << i;
+    }
+  }
 }
 
 TEST_F(MailCommands, RefusesUnknownMessagesAndWords) {

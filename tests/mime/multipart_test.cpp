@@ -1,5 +1,6 @@
-// LoadMessage and the part list: header end, delimiters, one nested level,
-// record order and fields, raw part bodies, and the refusals.
+// LoadMessage and the part list: header end, delimiters, nesting at any
+// depth, record order and fields, raw part bodies, broken structures and the
+// refusals.
 #include "mime/multipart.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ const StructureCase kStructures[] = {
      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b\r\n"
      "Content-Type: image/gif\r\n\r\ndropped\r\n",
      {{3, 3, 5, "text/plain", "", "US-ASCII ", 0, "x\r\n"}}},
-    {"NestedPartsFollowTheTopLevelOnes",
+    {"NestedPartsTakeTheirContainersPlace",
      "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
      "--outer\r\nContent-Type: multipart/alternative; boundary=\"inner\"\r\n\r\n"
      "--inner\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n\r\nplain\r\n"
@@ -54,9 +55,12 @@ const StructureCase kStructures[] = {
      "--inner--\r\n\r\n"
      "--outer\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBE\r\n"
      "--outer--\r\n",
-     {{17, 18, 20, "application/pdf", "r.pdf", "US-ASCII ", 4, "JVBE\r\n"},
-      {6, 6, 8, "text/plain", "", "iso-2022-jp", 0, "plain\r\n"},
-      {10, 11, 13, "text/html", "", "utf-8", 5, "<p>=\r\n"}}},
+     {{6, 6, 8, "text/plain", "", "iso-2022-jp", 0, "plain\r\n"},
+      {10, 11, 13, "text/html", "", "utf-8", 5, "<p>=\r\n"},
+      {17, 18, 20, "application/pdf", "r.pdf", "US-ASCII ", 4, "JVBE\r\n"}}},
+    {"DelimiterCaseMattersTrailingBlanksDoNot",
+     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--B\r\n\r\nx\r\n--b \r\n\r\ny\r\n--b-- \t\r\n",
+     {{6, 5, 7, "text/plain", "", "US-ASCII ", 0, "y\r\n"}}},
     {"AdjacentNestedMultipartsAreBothReplaced",
      "Content-Type: multipart/mixed; boundary=o\r\n\r\n"
      "--o\r\nContent-Type: multipart/alternative; boundary=i1\r\n\r\n--i1\r\n\r\na\r\n--i1\r\n\r\nb\r\n--i1--\r\n"
@@ -71,34 +75,41 @@ const StructureCase kStructures[] = {
     {"PartWithoutEmptyLineIsAllHeader",
      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/gif\r\nX: y\r\n--b--\r\n",
      {{3, 4, 4, "image/gif", "", "US-ASCII ", 0, ""}}},
-    {"ThirdLevelContainersAreDropped",
+    {"ThirdLevelIsSplitToo",
      "Content-Type: multipart/mixed; boundary=L1\r\n\r\n"
      "--L1\r\nContent-Type: multipart/alternative; boundary=L2\r\n\r\n"
      "--L2\r\nContent-Type: multipart/related; boundary=L3\r\n\r\n--L3\r\nContent-Type: "
      "text/html\r\n\r\nh\r\n--L3--\r\n"
      "--L2\r\nContent-Type: text/plain\r\n\r\nt\r\n--L2--\r\n"
      "--L1--\r\n",
-     {{14, 14, 16, "text/plain", "", "US-ASCII ", 0, "t\r\n"}}},
+     {{9, 9, 11, "text/html", "", "US-ASCII ", 0, "h\r\n"}, {14, 14, 16, "text/plain", "", "US-ASCII ", 0, "t\r\n"}}},
 };
 
-class Structures : public ::testing::TestWithParam<StructureCase> {};
+// Broken structures still load: "MIMEの構造が変です" is shown and what could
+// not be split is one text part.
+const StructureCase kBroken[] = {
+    {"OneDelimiterOnly",
+     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n",
+     {{0, 0, 4, "text/plain", "", "US-ASCII ", 0, "--b\r\n\r\nx\r\n"}}},
+    {"BoundaryDiffersFromTheDeclaredOne",
+     "Content-Type: multipart/mixed; boundary=\"declared\"; charset=utf-8\r\n\r\n--other\r\n\r\nhello\r\n--other--\r\n",
+     {{0, 0, 5, "text/plain", "", "utf-8", 0, "--other\r\n\r\nhello\r\n--other--\r\n"}}},
+    {"BrokenNestedLevelBecomesText",
+     "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: text/plain\r\n\r\nt\r\n"
+     "--o\r\nContent-Type: multipart/alternative; boundary=i\r\n\r\nno inner delimiter\r\n--o--\r\n",
+     {{3, 3, 5, "text/plain", "", "US-ASCII ", 0, "t\r\n"},
+      {7, 7, 9, "text/plain", "", "US-ASCII ", 0, "no inner delimiter\r\n"}}},
+};
 
-TEST_P(Structures, LoadGivesTheseRecords) {
-  const StructureCase& c = GetParam();
-  LoadedMessage m(c.message);
-  const CMailMessage& message = m.message;
-  ASSERT_EQ(m.loaded, 1) << (m.ui.messages.empty() ? "" : m.ui.messages[0].text);
-  EXPECT_TRUE(m.ui.messages.empty());
-  for (const std::string& line : message.Lines()) EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
-  ASSERT_EQ(message.GetPartCount(), static_cast<int>(c.records.size()));
+void expectRecords(const CMailMessage& message, const std::vector<Record>& records) {
+  ASSERT_EQ(message.GetPartCount(), static_cast<int>(records.size()));
   for (int i = 0; i < message.GetPartCount(); ++i) {
     SCOPED_TRACE("part " + std::to_string(i));
-    const Record& want = c.records[static_cast<std::size_t>(i)];
+    const Record& want = records[static_cast<std::size_t>(i)];
     const MULTIPART_STRUCT& got = message.Parts()[static_cast<std::size_t>(i)];
     EXPECT_EQ(got.headerStart, want.headerStart);
     EXPECT_EQ(got.headerEnd, want.headerEnd);
     EXPECT_EQ(got.bodyEnd, want.bodyEnd);
-    EXPECT_EQ(got.boundary, "");
     EXPECT_EQ(message.GetPartContentType(i), want.contentType);
     EXPECT_EQ(message.GetPartFileName(i), want.fileName);
     EXPECT_EQ(message.GetPartCharset(i), want.charset);
@@ -111,8 +122,59 @@ TEST_P(Structures, LoadGivesTheseRecords) {
   }
 }
 
+class Structures : public ::testing::TestWithParam<StructureCase> {};
+
+TEST_P(Structures, LoadGivesTheseRecords) {
+  const StructureCase& c = GetParam();
+  LoadedMessage m(c.message);
+  const CMailMessage& message = m.message;
+  ASSERT_EQ(m.loaded, 1) << (m.ui.messages.empty() ? "" : m.ui.messages[0].text);
+  EXPECT_TRUE(m.ui.messages.empty());
+  for (const std::string& line : message.Lines()) EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+  expectRecords(message, c.records);
+}
+
 INSTANTIATE_TEST_SUITE_P(Multipart, Structures, ::testing::ValuesIn(kStructures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class BrokenStructures : public ::testing::TestWithParam<StructureCase> {};
+
+TEST_P(BrokenStructures, SayItAndLoadTheRestAsText) {
+  const StructureCase& c = GetParam();
+  LoadedMessage m(c.message);
+  ASSERT_EQ(m.loaded, 1);
+  EXPECT_EQ(m.ui.texts(), std::vector<std::string>{sj("MIMEの構造が変です")});
+  expectRecords(m.message, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multipart, BrokenStructures, ::testing::ValuesIn(kBroken),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Multiparts nested kMaxNesting deep load; one level more is refused.
+std::string nested(int levels) {
+  std::string message = "Content-Type: multipart/mixed; boundary=b1\r\n\r\n";
+  for (int i = 1; i < levels; ++i) {
+    message += "--b" + std::to_string(i) + "\r\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i + 1) +
+               "\r\n\r\n";
+  }
+  message += "--b" + std::to_string(levels) + "\r\n\r\ndeep\r\n";
+  for (int i = levels; i >= 1; --i) message += "--b" + std::to_string(i) + "--\r\n";
+  return message;
+}
+
+TEST(Multipart, NestingIsBounded) {
+  LoadedMessage deepest(nested(kMaxNesting));
+  ASSERT_EQ(deepest.loaded, 1);
+  ASSERT_EQ(deepest.message.GetPartCount(), 1);
+  std::vector<std::string> body;
+  deepest.message.GetPartBody(0, body);
+  EXPECT_EQ(body, std::vector<std::string>{"deep\r\n"});
+
+  LoadedMessage tooDeep(nested(kMaxNesting + 1));
+  EXPECT_EQ(tooDeep.loaded, 0);
+  EXPECT_EQ(tooDeep.ui.texts(), std::vector<std::string>{sj("MIMEの入れ子が深すぎます")});
+  EXPECT_EQ(tooDeep.message.GetPartCount(), 0);
+}
 
 TEST(Multipart, KeepsTheMessageHeaderAndTheLastPartsHeaderApart) {
   LoadedMessage m(
@@ -141,14 +203,6 @@ const RefusalCase kRefusals[] = {
     {"MissingFile", nullptr, "%s が存在しないため開けません", 0},
     {"EmptyFile", "", "メールが壊れてます（ヘッダが見当たりません）", 0},
     {"FirstLineEmpty", "\r\nSubject: x\r\n\r\nbody\r\n", "メールが壊れてます（ヘッダが見当たりません）", 0},
-    {"OneDelimiterOnly", "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n", "MIMEの構造が変です", 0},
-    {"DelimiterComparedExactly",
-     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--B\r\n\r\nx\r\n--b \r\n\r\ny\r\n--b--\r\n",
-     "MIMEの構造が変です", 0},
-    {"BrokenNestedLevelKeepsWhatWasAdded",
-     "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: text/plain\r\n\r\nt\r\n"
-     "--o\r\nContent-Type: multipart/alternative; boundary=i\r\n\r\nno inner delimiter\r\n--o--\r\n",
-     "MIMEの構造が変です", 2},
 };
 
 class Refusals : public ::testing::TestWithParam<RefusalCase> {};

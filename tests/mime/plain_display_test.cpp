@@ -69,16 +69,37 @@ const DisplayCase kDisplays[] = {
      "bodydata.txt",
      "plain text\r\n",
      {}},
-    {"Base64LinesDecodeCompletely",
-     // A stray CR inside a line goes too: the decoder would stop at it.
-     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n44GC\r44GE\r\n44GG\r\n",
+    {"Base64Utf8TextShownInItsCharacters",
+     // Stray CRs and blanks before the line end are no digits.
+     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n44GC\r44GE \r\n44GG\r\n",
      "bodydata.txt",
-     "\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86",
+     sj("あいう"),
      {}},
-    {"QuotedPrintableKeepsItsEndMark",
-     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\na=3Db=\r\nc\r\n",
+    {"QuotedPrintableUtf8ShownInItsCharactersWithNothingAdded",
+     "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+     "a=3Db=\r\nc =E9=AB=99=E6=A9=8B\r\n",
      "bodydata.txt",
-     std::string("a=bc\r\n\0", 7),
+     "a=bc " + sj("髙橋") + "\r\n",
+     {}},
+    {"Base64ShiftJisHtmlShownAsIs",
+     "Content-Type: text/html; charset=\"Shift_JIS\"\r\nContent-Transfer-Encoding: base64\r\n\r\ngqA=\r\n",
+     "bodydata.htm",
+     "\x82\xA0",
+     {}},
+    {"MixedRelatedAlternativeShowsTheTextNotThePdf",
+     "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\nContent-Type: multipart/related; boundary=r\r\n\r\n"
+     "--r\r\nContent-Type: multipart/alternative; boundary=a\r\n\r\n"
+     "--a\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n44GC\r\n"
+     "--a--\r\n--r\r\nContent-Type: image/png; name=i.png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw==\r\n"
+     "--r--\r\n--m\r\nContent-Type: application/pdf; name=r.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+     "JVBERi0=\r\n--m--\r\n",
+     "bodydata.txt",
+     sj("あ"),
+     {}},
+    {"BrokenJisBodyKeepsTheRest",
+     "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n\x1B$B$\"\"/$$\x1B(B rest\r\nmore\r\n",
+     "bodydata.txt",
+     sj("あ?い rest\r\nmore\r\n"),
      {}},
     {"JisBodyConvertedWithKatakana",
      "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n\x1B$B$\"\x1B(B \x1B(I12\x1B(B\r\n",
@@ -117,6 +138,18 @@ TEST_P(Displays, WriteTheChosenBody) {
 
 INSTANTIATE_TEST_SUITE_P(PlainDisplay, Displays, ::testing::ValuesIn(kDisplays),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Saving keeps the bytes that arrived: a text attachment is not converted.
+TEST(PlainDisplay, SavedTextPartsKeepTheirDecodedBytes) {
+  LoadedMessage m(mixed({"Content-Type: text/plain; charset=utf-8; name=a.txt\r\nContent-Transfer-Encoding: "
+                         "base64\r\n\r\n44GC\r\n",
+                         "Content-Type: text/csv; charset=utf-8; name=b.csv\r\nContent-Transfer-Encoding: "
+                         "quoted-printable\r\n\r\n=E3=81=82,1\r\n"}));
+  ASSERT_EQ(m.loaded, 1);
+  EXPECT_EQ(DecodePart(m.message, 0, m.ui, PartText::AlwaysJis).ToString(), "\xE3\x81\x82");
+  EXPECT_EQ(DecodePart(m.message, 1, m.ui, PartText::AlwaysJis).ToString(), "\xE3\x81\x82,1\r\n");
+  EXPECT_EQ(DecodePart(m.message, 1, m.ui).ToString(), sj("あ,1\r\n"));
+}
 
 TEST(PlainDisplay, AGifThatCannotBeWrittenStopsTheDisplay) {
   LoadedMessage m(mixed({kHtmlUtf8, kGifA, kGifB}));

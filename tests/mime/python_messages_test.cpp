@@ -1,14 +1,17 @@
-// Messages written by Python's email package under several policies
-// (tests/data/mime/py/, made by make_messages.py), parsed and shown by us:
-// decoded header fields, part records and the displayed body, against what
-// the script worked out with Python's own decoders.
+// Messages written by Python's email package under several policies and by
+// hand in real-world shapes (tests/data/mime/py/, made by make_messages.py),
+// parsed, shown and saved by us: decoded header fields, part records, the
+// displayed body and the saved attachments, against what the script worked
+// out with Python's own decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "mime/plain_display.h"
+#include "mime/text_file.h"
 #include "mime_fixture.h"
 #include "platform/paths.h"
 #include "support/vectors.h"
@@ -55,6 +58,15 @@ TEST_P(PythonMessages, ParseAndShowAsExpected) {
   EXPECT_EQ(hexOf(header.GetTo()), c.at("to"));
   EXPECT_EQ(hexOf(header.GetDate()), c.at("date"));
   EXPECT_EQ(hexOf(header.GetXMailer()), c.at("x-mailer"));
+  const auto organization = std::find_if(header.GetDecodedLines().begin(), header.GetDecodedLines().end(),
+                                         [](const std::string& line) { return line.starts_with("Organization:"); });
+  if (organization != header.GetDecodedLines().end()) {
+    std::string value = organization->substr(13);
+    u_TrimHeaderValue(value);
+    EXPECT_EQ(hexOf(value), c.at("organization"));
+  } else {
+    EXPECT_EQ(c.at("organization"), "");
+  }
   EXPECT_EQ(header.GetContentType(), c.at("MediaType"));
   EXPECT_EQ(header.GetBoundary(), unquoted(c.at("Boundary")));
   EXPECT_EQ(header.GetCharset(), unquoted(c.at("Charset")));
@@ -78,7 +90,16 @@ TEST_P(PythonMessages, ParseAndShowAsExpected) {
     if (image == c.fields.end()) continue;
     EXPECT_EQ(toHex(readFile(nativePath(TempPartPath(message.GetPartFileName(i), i)))), image->second) << i;
   }
-  EXPECT_TRUE(m.ui.messages.empty());
+  for (int i = 0; i < message.GetPartCount(); ++i) {
+    const auto saved = c.fields.find("Saved" + std::to_string(i));
+    if (saved == c.fields.end()) continue;
+    EXPECT_EQ(hexOf(DecodePart(message, i, m.ui, PartText::AlwaysJis).ToString()), saved->second) << i;
+  }
+  if (c.at("Broken") == "1") {
+    EXPECT_EQ(m.ui.texts(), std::vector<std::string>{sj("MIMEの構造が変です")});
+  } else {
+    EXPECT_TRUE(m.ui.messages.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mime, PythonMessages, ::testing::ValuesIn(readVectors(dataPath("mime/python_messages.vec"))),

@@ -77,6 +77,16 @@ TEST_F(BuildCliTest, VerboseShowsTheProgress) {
   }
 }
 
+// A subject ISO-2022-JP cannot carry goes out whole in UTF-8, and zuv says so.
+TEST_F(BuildCliTest, TextBeyondIso2022JpIsNeverCut) {
+  const ToolResult run = zuv({"--to", "hanako@example.jp", "--subject", "髙橋様へ", "--body", "body.txt", "-o", "out.eml"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("UTF-8"), std::string::npos) << run.err;
+  const PythonReading r = readWithPython(dir / "out.eml", dir / "read");
+  EXPECT_EQ(r.at("header.Subject"), "髙橋様へ");
+  EXPECT_EQ(r.at("part.0.text"), kBodyUtf8);
+}
+
 struct CliFailure {
   const char* name;
   std::vector<std::string> args;
@@ -85,6 +95,8 @@ struct CliFailure {
 };
 
 TEST_F(BuildCliTest, FailuresWriteNothing) {
+  writeText(dir / "résumé.pdf", "pdf");
+  writeText(dir / "bad.txt", "cut \x82");
   const CliFailure cases[] = {
       {"missing body", {"--to", "a@b.jp", "--subject", "s", "--body", "none.txt", "--body-encoding", "cp932", "-o", "out.eml"},
        2, "the body file does not exist"},
@@ -94,6 +106,12 @@ TEST_F(BuildCliTest, FailuresWriteNothing) {
        2, "--encode takes"},
       {"no output", {"--to", "a@b.jp", "--subject", "s", "--body", "body.txt"}, 2, "--output is required"},
       {"no recipient", {"--subject", "s", "--body", "body.txt", "-o", "out.eml"}, 2, "--to is required"},
+      // A name the local encoding cannot hold would reach the file system
+      // with "?" in it, naming another file or none.
+      {"attachment name CP932 lacks", {"--to", "a@b.jp", "--subject", "s", "--body", "body.txt", "--attach", "r\u00e9sum\u00e9.pdf", "-o", "out.eml"},
+       2, "characters the local encoding (CP932) lacks"},
+      {"body bytes that are no CP932", {"--to", "a@b.jp", "--subject", "s", "--body", "bad.txt", "--body-encoding", "cp932", "-o", "out.eml"},
+       6, "no CP932 characters"},
   };
   for (const auto& c : cases) {
     const ToolResult run = zuv(c.args);

@@ -8,6 +8,7 @@
 #include "build_fixture.h"
 #include "mime/charset.h"
 #include "mime/header_encoding.h"
+#include "mime/transfer_encoding.h"
 #include "platform/ui.h"
 
 namespace zuv::test {
@@ -47,17 +48,17 @@ std::string withoutLastCharacter(const std::string& local) {
 }
 
 TEST(EncodeHeaderWords, AsciiStaysUnfoldedHoweverLong) {
-  RecordingUi ui;
+  TextOutcome outcome;
   const std::string subject(300, 'S');
-  EXPECT_EQ(EncodeHeaderWords(subject, 45, ui), subject);
-  EXPECT_EQ(EncodeHeaderWords("", 45, ui), "");
+  EXPECT_EQ(EncodeHeaderWords(subject, 45, outcome), subject);
+  EXPECT_EQ(EncodeHeaderWords("", 45, outcome), "");
 }
 
 TEST(EncodeHeaderWords, KnownWords) {
-  RecordingUi ui;
-  EXPECT_EQ(EncodeHeaderWords(sj("あ"), 45, ui), "=?ISO-2022-JP?B?GyRCJCIbKEI=?=");
-  EXPECT_EQ(EncodeHeaderWords(sj("山田"), kUnlimitedWord, ui), "=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=");
-  EXPECT_TRUE(ui.messages.empty());
+  TextOutcome outcome;
+  EXPECT_EQ(EncodeHeaderWords(sj("あ"), 45, outcome), "=?ISO-2022-JP?B?GyRCJCIbKEI=?=");
+  EXPECT_EQ(EncodeHeaderWords(sj("山田"), kUnlimitedWord, outcome), "=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=");
+  EXPECT_FALSE(outcome.utf8);
 }
 
 struct WordsCase {
@@ -76,9 +77,9 @@ class EncodeHeaderWordsSplit : public ::testing::TestWithParam<WordsCase> {};
 // words decode back to the whole text.
 TEST_P(EncodeHeaderWordsSplit, FirstWordOverTheLimitThenOver54) {
   const WordsCase& c = GetParam();
-  RecordingUi ui;
-  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(sj(c.text), c.limit, ui));
-  EXPECT_TRUE(ui.messages.empty());
+  TextOutcome outcome;
+  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(sj(c.text), c.limit, outcome));
+  EXPECT_FALSE(outcome.utf8);
   std::string decoded;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::size_t limit = i == 0 ? c.limit : 54;
@@ -86,7 +87,7 @@ TEST_P(EncodeHeaderWordsSplit, FirstWordOverTheLimitThenOver54) {
     decoded += chunk;
     if (i + 1 < words.size()) {
       EXPECT_GT(words[i].size(), limit) << "word " << i;
-      EXPECT_LE(EncodeHeaderWords(withoutLastCharacter(chunk), kUnlimitedWord, ui).size(), limit) << "word " << i;
+      EXPECT_LE(EncodeHeaderWords(withoutLastCharacter(chunk), kUnlimitedWord, outcome).size(), limit) << "word " << i;
     } else {
       EXPECT_LE(words[i].size(), limit) << "last word";
     }
@@ -134,23 +135,42 @@ TEST(EncodeAddressList, ElementsAndFolding) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    RecordingUi ui;
-    EXPECT_EQ(EncodeAddressList(sj(c.in), 48, ui), c.out) << c.in;
+    TextOutcome outcome;
+    EXPECT_EQ(EncodeAddressList(sj(c.in), 48, outcome), c.out) << c.in;
   }
 }
 
 // A display name longer than the limit folds into several words inside the
 // same address.
 TEST(EncodeAddressList, LongDisplayNameFoldsBeforeTheAddress) {
-  RecordingUi ui;
+  TextOutcome outcome;
   const std::string name = "株式会社ズヴェンナ・ジャパン 東京本社 営業部 山田太郎";
   const std::vector<std::string> lines =
-      splitFolded(EncodeAddressList(sj(name + " <taro@example.jp>"), 48, ui));
+      splitFolded(EncodeAddressList(sj(name + " <taro@example.jp>"), 48, outcome));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.back(), "<taro@example.jp>");
   std::string decoded;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) decoded += decodeWord(lines[i]);
   EXPECT_EQ(decoded, sj(name));
+}
+
+// A text ISO-2022-JP cannot carry is cut into UTF-8 words under the same
+// limits, at character boundaries, and nothing of it is lost.
+TEST(EncodeHeaderWords, TextBeyondIso2022JpGoesInUtf8Words) {
+  const std::string text = "髙橋様と﨑山様へ①～ 会議の資料をお送りします。ご確認ください";
+  TextOutcome outcome;
+  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(sj(text), 45, outcome));
+  EXPECT_TRUE(outcome.utf8);
+  EXPECT_FALSE(outcome.failed);
+  ASSERT_GE(words.size(), 2u);
+  std::string decoded;
+  for (const std::string& word : words) {
+    const std::vector<std::string> match = searchPattern(word, "^=\\?UTF-8\\?B\\?([A-Za-z0-9+/]*=*)\\?=$");
+    ASSERT_EQ(match.size(), 2u) << word;
+    decoded += Base64Decode(match[1]);
+  }
+  EXPECT_EQ(decoded, text);
+  EXPECT_LE(words[0].size(), 45u + 16u);  // the word that passed the limit holds one character more
 }
 
 }  // namespace

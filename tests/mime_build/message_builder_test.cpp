@@ -11,9 +11,11 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "build_fixture.h"
 #include "mime/message_builder.h"
+#include "mime/transfer_encoding.h"
 #include "platform/ui.h"
 
 namespace zuv::test {
@@ -147,54 +149,94 @@ TEST_F(BuilderTest, BodyRulesByMethod) {
   }
 }
 
-TEST_F(BuilderTest, ConverterFailureShowsItsMessageAndKeepsWhatWasConverted) {
-  dir.write("body.txt", "before \xF0\x40 after\r\n");  // a user-defined character
-  const BuildResult result = build(message());
-  EXPECT_EQ(result.status, BuildStatus::Ok);
-  ASSERT_EQ(ui.messages.size(), 1u);  // shown whatever the quiet mode
-  EXPECT_TRUE(ui.messages[0].text.starts_with("Rovu: Text Converter Error: ")) << ui.messages[0].text;
-  EXPECT_TRUE(result.text.ends_with("\r\n\r\nbefore ")) << result.text;
+// Text ISO-2022-JP cannot carry (the IBM extension kanji 髙 and 﨑, a
+// user-defined character) goes out whole in UTF-8; text that fits stays
+// ISO-2022-JP. Nothing is shown, and the result says so.
+TEST_F(BuilderTest, TextIso2022JpCannotCarryGoesOutInUtf8) {
+  dir.write("body.txt", sj("髙橋様\r\n﨑 after\r\n") + "\xF0\x40 end\r\n");
+  OutgoingMessage m = message();
+  m.subject = sj("髙橋様へ");
+  m.from = sj("髙橋 <t@example.jp>");
+  const BuildResult result = build(m);
+  ASSERT_EQ(result.status, BuildStatus::Ok);
+  EXPECT_TRUE(result.utf8);
+  EXPECT_TRUE(ui.messages.empty());
+  const std::string& text = result.text;
+  EXPECT_NE(text.find("\r\nSubject: =?UTF-8?B?" + Base64Encode("髙橋様へ") + "?=\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nFrom: =?UTF-8?B?" + Base64Encode("髙橋") + "?=\r\n <t@example.jp>\r\n"), std::string::npos);
+  const std::string bodyHeader = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const std::size_t body = text.find(bodyHeader);
+  ASSERT_NE(body, std::string::npos) << text;
+  EXPECT_EQ(Base64Decode(text.substr(body + bodyHeader.size())), "髙橋様\r\n﨑 after\r\n\xEE\x80\x80 end\r\n");
+
+  m.subject = sj("高橋様へ");
+  m.from = sj("高橋 <t@example.jp>");
+  dir.write("body.txt", sj("高橋様\r\n"));
+  const BuildResult fits = build(m);
+  EXPECT_FALSE(fits.utf8);
+  EXPECT_NE(fits.text.find("Subject: =?ISO-2022-JP?B?"), std::string::npos);
+  EXPECT_TRUE(fits.text.ends_with("charset=iso-2022-jp\r\n\r\n\x1B$B9b66MM\x1B(B\r\n")) << fits.text;
 }
 
-struct OrganisationCase {
-  std::string typed;  // UTF-8
-  std::string line;   // the Organization line, empty for none
-  bool switchesToMime;
-};
-
-TEST_F(BuilderTest, OrganisationPlainOrQuotedPrintableSwitchingToMime) {
-  const OrganisationCase cases[] = {
-      {"Zuvenna Works, Inc.", "Organization: Zuvenna Works, Inc.\r\n", false},
-      {"株式会社", "Organization: =?ISO-8859-1?Q?=8A=94=8E=AE=89=EF=8E=D0?=\r\n", true},
-      {"A=B", "Organization: =?ISO-8859-1?Q?A=3DB?=\r\n", true},
-      {"Tilde~Co", "Organization: =?ISO-8859-1?Q?Tilde~Co?=\r\n", true},
-      {"", "", false},
-  };
-  for (const auto& c : cases) {
-    AppSettings settings;  // Auto
+// Bytes that are no CP932 at all cannot go out in any charset: an error.
+TEST_F(BuilderTest, TextThatCannotBeConvertedIsAnError) {
+  for (const std::string& subject : {std::string("bad \xFF byte"), std::string("Hi")}) {
+    dir.write("body.txt", subject == "Hi" ? "cut lead \x82" : "ok\r\n");
     OutgoingMessage m = message();
-    m.organisation = sj(c.typed);
-    const BuildResult result = BuildMessage(m, "", settings, ui);
-    const std::string expectedHeader = "\r\nTo: hanako@example.jp\r\n" + c.line + "MIME-Version: 1.0\r\n" +
-                                       (c.switchesToMime ? kQpLines : "Content-Type: text/plain; charset=iso-2022-jp\r\n");
-    EXPECT_NE(result.text.find(expectedHeader), std::string::npos) << c.typed << "\n" << result.text;
-    const EncodeMethod expected = c.switchesToMime ? EncodeMethod::Mime : EncodeMethod::Auto;
-    EXPECT_EQ(result.encodeMethod, expected) << c.typed;
-    EXPECT_EQ(settings.encodeMethod, expected) << c.typed;
+    m.subject = subject;
+    ui.messages.clear();
+    const BuildResult result = build(m);
+    EXPECT_EQ(result.status, BuildStatus::TextNotConvertible) << subject;
+    EXPECT_TRUE(result.text.empty());
+    EXPECT_EQ(ui.messages.size(), 1u);
   }
 }
 
-// The switch to Mime stays for later messages of the run.
-TEST_F(BuilderTest, MimeSwitchStaysInTheSettings) {
-  AppSettings settings;
-  settings.encodeMethod = EncodeMethod::Uuencode;
+// CR, LF and zero bytes in header texts cannot start lines of their own,
+// and a quote in a file name stays inside its parameter.
+TEST_F(BuilderTest, HeaderTextsCannotInjectLines) {
+  dir.write("a\"b\r\nX-Evil: 1.zuvtest", "xyz");
   OutgoingMessage m = message();
-  m.organisation = sj("株式会社");
-  BuildMessage(m, "", settings, ui);
-  m.organisation.clear();
-  const BuildResult next = BuildMessage(m, "", settings, ui);
-  EXPECT_EQ(next.encodeMethod, EncodeMethod::Mime);
-  EXPECT_NE(next.text.find(kQpLines), std::string::npos);
+  m.subject = "hello\r\nBcc: spy@example.com\r\n\r\nreplaced";
+  m.to = "hanako@example.jp\r\nBcc: spy@example.com";
+  static constexpr char kFrom[] = "Taro\n\0Bcc: spy@example.com <t@example.jp>";
+  m.from = std::string(kFrom, sizeof kFrom - 1);
+  m.organisation = "Org\rBcc: spy@example.com";
+  m.attachments = {"a\"b\r\nX-Evil: 1.zuvtest"};
+  const BuildResult result = build(m);
+  ASSERT_EQ(result.status, BuildStatus::Ok);
+  const std::string& text = result.text;
+  EXPECT_EQ(text.find("\r\nBcc:"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\nX-Evil"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_NE(text.find("\r\nSubject: hello  Bcc: spy@example.com    replaced\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("name=\"a\\\"b  X-Evil: 1.zuvtest\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nOrganization: Org Bcc: spy@example.com\r\n"), std::string::npos) << text;
+}
+
+// An organisation is a header text like the subject: it never changes the
+// body's charset or the method of this or a later message.
+TEST_F(BuilderTest, OrganisationIsEncodedLikeTheSubject) {
+  const struct {
+    std::string typed;  // UTF-8
+    std::string line;   // the Organization line, empty for none
+  } cases[] = {
+      {"Zuvenna Works, Inc.", "Organization: Zuvenna Works, Inc.\r\n"},
+      {"株式会社", "Organization: =?ISO-2022-JP?B?GyRCM3Q8MDJxPFIbKEI=?=\r\n"},
+      {"A=B", "Organization: A=B\r\n"},
+      {"Tilde~Co", "Organization: Tilde~Co\r\n"},
+      {"", ""},
+  };
+  AppSettings settings;  // Auto
+  for (const auto& c : cases) {
+    OutgoingMessage m = message();
+    m.organisation = sj(c.typed);
+    const BuildResult result = BuildMessage(m, "", settings, ui);
+    const std::string expectedHeader = "\r\nTo: hanako@example.jp\r\n" + c.line +
+                                       "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n";
+    EXPECT_NE(result.text.find(expectedHeader), std::string::npos) << c.typed << "\n" << result.text;
+    EXPECT_EQ(settings.encodeMethod, EncodeMethod::Auto) << c.typed;
+  }
 }
 
 TEST_F(BuilderTest, ProgressMessagesInOrderWhenNotQuiet) {
@@ -227,6 +269,17 @@ TEST_F(BuilderTest, QuietModeShowsOnlyTheMissingAttachment) {
   EXPECT_EQ(ui.texts(), (std::vector<std::string>{"Sending body.txt to <unspecified>\n",
                                                   "Attached binary file: missing.zuvtest\n",
                                                   "File not found: missing.zuvtest\n"}));
+}
+
+// An attachment path is taken literally: "?" is no wildcard.
+TEST_F(BuilderTest, AttachmentPathsAreNoPatterns) {
+  dir.write("ab.zuvtest", "xyz");
+  OutgoingMessage m = message();
+  m.attachments = {"a?.zuvtest"};
+  const BuildResult result = build(m);
+  EXPECT_EQ(result.status, BuildStatus::Ok);
+  EXPECT_EQ(ui.texts(), std::vector<std::string>{"File not found: a?.zuvtest\n"});
+  EXPECT_EQ(result.text.find("eHl6"), std::string::npos);
 }
 
 enum class Fault { Missing, Folder, Fifo };
@@ -313,35 +366,33 @@ class ScopedZone {
 
 struct ZoneCase {
   const char* tz;
-  int minutesEast;
-  const char* suffix;
+  const char* summer;  // the offset on 5 July 2013
+  const char* winter;  // ... on 5 January 2013
 };
 
-// The standard offset, whatever the season: the DST rules of the zones below
-// are ignored on purpose.
-TEST(DateLine, ZoneFromTheSystemAndItsForm) {
+// The offset in force at that moment, daylight saving time included.
+TEST(DateLine, OffsetOfThatMomentAndItsForm) {
   const ZoneCase cases[] = {
-      {"JST-9", 540, "+0900"},
-      {"IST-5:30", 330, "+0530"},
-      {"NST3:30NDT,M3.2.0,M11.1.0", -210, "-0330"},
-      {"UTC0", 0, "+0000"},
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 60, "+0100"},
+      {"JST-9", "+0900", "+0900"},
+      {"IST-5:30", "+0530", "+0530"},
+      {"NST3:30NDT,M3.2.0,M11.1.0", "-0230", "-0330"},
+      {"UTC0", "+0000", "+0000"},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", "+0200", "+0100"},
   };
-  std::tm summer{};
-  summer.tm_year = 2013 - 1900;
-  summer.tm_mon = 6;
-  summer.tm_mday = 5;
-  summer.tm_hour = 9;
-  summer.tm_min = 7;
-  summer.tm_sec = 3;
-  summer.tm_isdst = -1;
   for (const auto& c : cases) {
     ScopedZone zone(c.tz);
-    EXPECT_EQ(StandardZoneMinutesEast(), c.minutesEast) << c.tz;
-    std::tm local = summer;
-    std::mktime(&local);  // fills the weekday
-    EXPECT_EQ(DateLine(local, StandardZoneMinutesEast()), std::string("Date: Fri, 05 Jul 2013 09:07:03 ") + c.suffix + "\r\n")
-        << c.tz;
+    for (const auto& [month, day, suffix] : {std::tuple{6, "Fri, 05 Jul", c.summer}, std::tuple{0, "Sat, 05 Jan", c.winter}}) {
+      std::tm local{};
+      local.tm_year = 2013 - 1900;
+      local.tm_mon = month;
+      local.tm_mday = 5;
+      local.tm_hour = 9;
+      local.tm_min = 7;
+      local.tm_sec = 3;
+      local.tm_isdst = -1;
+      std::mktime(&local);  // fills the weekday and the offset
+      EXPECT_EQ(DateLine(local), std::string("Date: ") + day + " 2013 09:07:03 " + suffix + "\r\n") << c.tz;
+    }
   }
 }
 

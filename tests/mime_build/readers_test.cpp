@@ -146,6 +146,37 @@ TEST(PythonCodec, ReadsTheBodyWithWaveDashForFullwidthTilde) {
   EXPECT_EQ(r.at("header.Subject"), "ご挨拶");
 }
 
+// Texts ISO-2022-JP cannot carry (髙, 﨑) go out in UTF-8 and Python reads
+// every character back; the texts that fit stay ISO-2022-JP.
+TEST(PythonUtf8, TextsBeyondIso2022JpReadBackWhole) {
+  BuildDir dir;
+  const std::string body = "髙橋様\r\n\r\n﨑山です。①～③を確認しました。\r\n";
+  dir.write("body.txt", sj(body));
+  dir.write(sj("髙橋.pdf"), "pdf");
+  OutgoingMessage m;
+  m.from = sj("﨑山 一郎 <sakiyama@example.jp>");
+  m.to = sj("花子 <hanako@example.jp>");
+  m.subject = sj("髙橋様へ：会議の資料（﨑山）について、長い件名でも切れずに届きます");
+  m.organisation = sj("株式会社髙島屋 = ～");
+  m.bodyFile = "body.txt";
+  m.attachments = {sj("髙橋.pdf")};
+  RecordingUi ui;
+  const BuildResult result = BuildMessage(m, "", ui);
+  ASSERT_EQ(result.status, BuildStatus::Ok);
+  EXPECT_TRUE(result.utf8);
+  writeText(dir / "message.eml", result.text);
+  const PythonReading r = readWithPython(dir / "message.eml", dir / "read");
+  EXPECT_EQ(r.at("defects"), "");
+  EXPECT_EQ(r.at("header.Subject"), utf8FromLocal(m.subject));
+  EXPECT_EQ(r.at("addresses.From"), "﨑山 一郎|sakiyama@example.jp");
+  EXPECT_EQ(r.at("jis.To"), "花子 <hanako@example.jp>");
+  EXPECT_EQ(r.at("header.Organization"), "株式会社髙島屋 = ～");
+  EXPECT_EQ(r.at("part.0.charset"), "utf-8");
+  EXPECT_EQ(r.part(0), body);
+  EXPECT_EQ(r.at("part.1.filename"), "髙橋.pdf");
+  EXPECT_EQ(r.part(1), "pdf");
+}
+
 TEST(Munpack, UnpacksEveryPartByteForByte) {
   if (!fs::exists("/usr/bin/munpack")) GTEST_SKIP() << "munpack (package mpack) is not installed";
   BuildDir dir;

@@ -83,7 +83,7 @@ TEST(QuotedPrintableByte, DecodesBackToTheBytes) {
   for (auto b : data) crlfFree += static_cast<char>(b == '\r' || b == '\n' ? 'x' : b);
   CByteBuffer decoded;
   u_QPDecode(CByteBuffer(quotedPrintable(crlfFree).c_str()), decoded);
-  EXPECT_EQ(decoded.ToString(), crlfFree + std::string(1, '\0'));  // the decoder's final zero
+  EXPECT_EQ(decoded.ToString(), crlfFree);
 }
 
 std::string uuencode(const std::string& bytes, const std::string& name) {

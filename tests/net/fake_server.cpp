@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace zuv::test {
@@ -61,16 +62,61 @@ void FakePeer::waitClosed(std::chrono::milliseconds wait) {
   }
 }
 
-FakeServer::FakeServer(Script script, int connections) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 4) != 0 ||
+void servePop3(FakePeer& peer, const std::vector<FakeMessage>& messages, std::vector<std::string>* commands) {
+  peer.send("+OK ready\r\n");
+  for (;;) {
+    std::string line = peer.readLine();
+    if (line.empty()) return;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (commands) commands->push_back(line);
+    const std::string verb = line.substr(0, line.find(' '));
+    const std::size_t n = line.size() > verb.size() ? std::strtoul(line.c_str() + verb.size() + 1, nullptr, 10) : 0;
+    const FakeMessage* message = n >= 1 && n <= messages.size() ? &messages[n - 1] : nullptr;
+    if (verb == "CAPA") {
+      peer.send("+OK\r\nUSER\r\nUIDL\r\n.\r\n");
+    } else if (verb == "STAT") {
+      peer.send("+OK " + std::to_string(messages.size()) + " 0\r\n");
+    } else if (verb == "LIST" || verb == "UIDL" || verb == "RETR") {
+      if (!message) {
+        peer.send("-ERR no such message\r\n");
+      } else if (verb == "LIST") {
+        peer.send("+OK " + std::to_string(n) + " " + std::to_string(message->listed) + "\r\n");
+      } else if (verb == "UIDL") {
+        peer.send(message->uidlAnswer);
+      } else {
+        peer.send("+OK\r\n");
+        message->body(peer);
+        peer.send(".\r\n");
+      }
+    } else if (verb == "QUIT") {
+      peer.send("+OK bye\r\n");
+      return;
+    } else {
+      peer.send("+OK\r\n");
+    }
+  }
+}
+
+FakeServer::FakeServer(Script script, int connections, bool ipv6) {
+  listener_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (ipv6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&address);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    length = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&address);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof *a;
+  }
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 4) != 0 ||
       ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
     throw std::runtime_error("fake server cannot listen");
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   thread_ = std::thread([this, script, connections] {
     for (int i = 0; i < connections; ++i) {
       pollfd p{listener_, POLLIN, 0};

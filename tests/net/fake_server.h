@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zuv::test {
 
@@ -29,8 +30,9 @@ class FakePeer {
 class FakeServer {
  public:
   using Script = std::function<void(FakePeer&)>;
-  // Serves `connections` connections in turn, each with `script`.
-  explicit FakeServer(Script script, int connections = 1);
+  // Serves `connections` connections in turn, each with `script`, on
+  // 127.0.0.1 or (ipv6) on ::1.
+  explicit FakeServer(Script script, int connections = 1, bool ipv6 = false);
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
   ~FakeServer();  // waits for the script to end
@@ -41,5 +43,19 @@ class FakeServer {
   int port_ = 0;
   std::thread thread_;
 };
+
+// A mailbox served by a scripted POP3 peer: any user and password, the
+// messages in order. Each message's answers are set by the test, so that it
+// can lie (a LIST size that is not the real one, a UIDL answer without an id)
+// and send its text in any way (`body` writes it, dot-stuffed, without the
+// final "." line).
+struct FakeMessage {
+  std::string uidlAnswer;  // "+OK n id\r\n" or whatever the test wants
+  long listed = 0;
+  std::function<void(FakePeer&)> body;
+};
+// Serves CAPA (no STLS), USER, PASS, STAT, LIST n, UIDL n, RETR n, DELE n and QUIT until
+// QUIT or the client closes; records every command received.
+void servePop3(FakePeer& peer, const std::vector<FakeMessage>& messages, std::vector<std::string>* commands = nullptr);
 
 }  // namespace zuv::test

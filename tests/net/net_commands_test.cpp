@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fake_server.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -38,7 +39,13 @@ TEST_F(NetCommandsTest, FetchStoresNewMailAndExitsZeroWhenNothingIsNew) {
   ServerProcess dovecot({"/usr/bin/python3", serverScript("pop3_server.py").string(), "--root",
                          (dir.path() / "d").string(), "--user", "taro", "--password", "pw"});
   ASSERT_EQ(zuv({"settings", "set", "pop3Server", "127.0.0.1", "pop3Port", std::to_string(dovecot.port()), "pop3User",
-                 "taro", "pop3Password", "pw", "savePassword", "1", "leaveOnServer", "1"})
+                 "taro", "savePassword", "1", "leaveOnServer", "1"})
+                .status,
+            0);
+  // The password comes on standard input, not on the command line.
+  const char* feed = "import subprocess, sys\nsys.exit(subprocess.run(sys.argv[1:], input=b'pw\\n').returncode)\n";
+  ASSERT_EQ(runTool("/usr/bin/python3", {"-c", feed, binPath("zuv").string(), "settings", "set", "pop3Password", "-"},
+                    start)
                 .status,
             0);
   ToolResult first = zuv({"fetch"});
@@ -79,6 +86,41 @@ TEST_F(NetCommandsTest, DeliverSendsThroughTheProfileAndKeepsTheSentCopy) {
   ToolResult failed = zuv({"deliver", "out.eml", "--to", "jiro@example.jp"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("code number 1 "), std::string::npos) << failed.err;
+}
+
+// A server that sends a 300 MB message under a small LIST size: the fetch
+// skips it as it arrives, names it, stores the next one, and its memory
+// stays far below the message's size.
+TEST_F(NetCommandsTest, HugeMessageIsSkippedInBoundedMemoryAndTheRunGoesOn) {
+  constexpr std::size_t kChunk = 1 << 20, kChunks = 300;
+  FakeServer server([](FakePeer& peer) {
+    const std::string chunk = std::string(kChunk - 2, 'z') + "\r\n";
+    servePop3(peer, {{"+OK 1 huge\r\n", 1000,
+                      [&](FakePeer& p) {
+                        p.send("Subject: huge\r\n\r\n");
+                        for (std::size_t i = 0; i < kChunks; ++i) p.send(chunk);
+                      }},
+                     {"+OK 2 small\r\n", 30, [](FakePeer& p) { p.send("Subject: small\r\n\r\nhello\r\n"); }}});
+  });
+  ASSERT_EQ(zuv({"settings", "set", "pop3Server", "127.0.0.1", "pop3Port", std::to_string(server.port()), "pop3User",
+                 "taro", "pop3Password", "pw", "savePassword", "1", "leaveOnServer", "1"})
+                .status,
+            0);
+  // Measured from a small parent: a child spawned from this test process
+  // would count the test's own memory as its peak.
+  const char* measure =
+      "import resource, subprocess, sys\n"
+      "code = subprocess.call(sys.argv[1:])\n"
+      "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n"
+      "sys.exit(code)\n";
+  ToolResult fetched = runTool("/usr/bin/python3", {"-c", measure, binPath("zuv").string(), "fetch"}, start);
+  EXPECT_EQ(fetched.status, 0) << fetched.err;
+  EXPECT_NE(fetched.err.find("Message 1 (id huge) is larger than the limit of 104857600 bytes"), std::string::npos)
+      << fetched.err;
+  const std::string inbox = zuv({"list", "inbox"}).out;
+  EXPECT_EQ(lines(inbox), 1);
+  EXPECT_NE(inbox.find("small"), std::string::npos);
+  EXPECT_LT(std::stol(fetched.out), 150 * 1024);  // KiB; the message is 300 MiB
 }
 
 }  // namespace

@@ -95,10 +95,11 @@ TEST_F(Pop3DovecotTest, ThreeNewMessagesThenTheSameMailboxAgain) {
     EXPECT_EQ(rows[i].read, 1);
     EXPECT_EQ(rows[i].size, static_cast<std::int64_t>(texts3[i].size())) << i;  // each message its own size
     EXPECT_EQ(rows[i].addressFrom, std::string(1, static_cast<char>('a' + i)) + "@example.jp");
-    // alldata: the RETR status line, then the message as sent (dot-stuffed, CR LF kept)
+    // alldata: the RETR status line, then the message as it was put (the
+    // leading dot unstuffed, CR LF kept)
     const std::string all = stored(rows[i].id);
     EXPECT_EQ(all.rfind("+OK", 0), 0u);
-    EXPECT_NE(all.find(i == 1 ? "\r\n..dotted line\r\n" : "\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(all.substr(all.find("\r\n") + 2), texts3[i]) << i;
   }
   EXPECT_EQ(rows[0].subject, "one");
   EXPECT_EQ(onServer(), 3u);
@@ -148,15 +149,34 @@ TEST_F(Pop3DovecotTest, MailFilterSendsUnknownSendersToJunk) {
   EXPECT_EQ(folder(kStateJunk)[0].subject, "unknown");
 }
 
-TEST_F(Pop3DovecotTest, BodyLineStartingWithErrEndsTheRunAndIsOfferedAgain) {
+TEST_F(Pop3DovecotTest, BodyLineStartingWithErrIsMailAndTheRunGoesOn) {
   put("uid-1", message("a@example.jp", "err", "fine\r\n-ERR looks like an answer\r\n"));
+  put("uid-2", message("b@example.jp", "after", "y\r\n"));
   startServer();
-  for (int run_ = 0; run_ < 2; ++run_) {
-    EXPECT_EQ(run(), Pop3Outcome::ProtocolFailed);
-    EXPECT_EQ(texts(), std::vector<std::string>{"Negative RETR response."});
-    EXPECT_TRUE(folder(kStateInbox).empty());
+  EXPECT_EQ(run(), Pop3Outcome::Completed);
+  const auto rows = folder(kStateInbox);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(stored(rows[0].id).find("\r\n-ERR looks like an answer\r\n"), std::string::npos);
+  EXPECT_EQ(rows[1].subject, "after");
+  EXPECT_EQ(run(), Pop3Outcome::NothingNew);
+}
+
+// A run that stored anything ends with the end-of-run message and the
+// refill, even when the messages after the new one were all known.
+TEST_F(Pop3DovecotTest, NewFirstMessageBeforeKnownOnesEndsWithTheRefill) {
+  for (const char* uid : {"uid-1", "uid-2", "uid-3"}) put(uid, message("a@example.jp", uid, "x\r\n"));
+  {
+    RecordingUi quiet;
+    CSQMailBoxDoc doc(settings, quiet);
+    doc.AddMessageId("uid-2");
+    doc.AddMessageId("uid-3");
   }
-  EXPECT_EQ(refills, 0);
+  startServer();
+  EXPECT_EQ(run(), Pop3Outcome::Completed);
+  EXPECT_EQ(texts(), std::vector<std::string>{"受信終了しました。"});
+  EXPECT_EQ(refills, 1);
+  ASSERT_EQ(folder(kStateInbox).size(), 1u);
+  EXPECT_EQ(folder(kStateInbox)[0].subject, "uid-1");
 }
 
 TEST_F(Pop3DovecotTest, WrongPasswordIsRefused) {

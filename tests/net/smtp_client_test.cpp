@@ -11,6 +11,7 @@
 #include "platform/local_encoding.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
+#include "support/tool_run.h"
 
 namespace zuv::net {
 namespace {
@@ -55,7 +56,10 @@ class SmtpServerTest : public ::testing::Test {
     return d;
   }
   int deliver(const SmtpDelivery& d) {
-    return client.DeliverMessage(d, [this] { ++envelopes; });
+    return client.DeliverMessage(d, [this] {
+      ++accepted;
+      return storeSucceeds;
+    });
   }
   std::string received(int n, const char* ext = ".eml") {
     return slurp(spool.path() / ("msg-" + std::to_string(n) + ext));
@@ -72,18 +76,29 @@ class SmtpServerTest : public ::testing::Test {
   std::optional<test::ServerProcess> server;
   RecordingUi ui;
   SmtpClient client{ui};
-  int envelopes = 0;
+  int accepted = 0;  // times the sent copy was stored
+  bool storeSucceeds = true;
 };
 
-TEST_F(SmtpServerTest, PlainExchangeDeliversWithDotStuffingAndFinalLineEnd) {
+// Dots are stuffed, a last line without an end gets CR LF, and lines that end
+// in LF alone go out as CR LF lines.
+TEST_F(SmtpServerTest, PlainExchangeDeliversWithDotStuffingAndProperLineEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Subject: dots\r\n\r\n.hidden\r\n..two\r\nlast line without end",
+       "Subject: dots\r\n\r\n.hidden\r\n..two\r\nlast line without end\r\n"},
+      {"Subject: lf\n\n.hidden\nbody\n", "Subject: lf\r\n\r\n.hidden\r\nbody\r\n"},
+  };
   start({});
-  SmtpDelivery d = delivery("25");
-  d.recipients = "jiro@example.jp, saburo@example.jp";
-  d.message = "Subject: dots\r\n\r\n.hidden\r\n..two\r\nlast line without end";
-  EXPECT_EQ(deliver(d), kSmtpDelivered);
-  EXPECT_EQ(envelopes, 1);
-  EXPECT_EQ(received(1), "Subject: dots\r\n\r\n.hidden\r\n..two\r\nlast line without end\r\n");
-  EXPECT_EQ(received(1, ".env"), "taro@example.jp\njiro@example.jp\nsaburo@example.jp\n");
+  int n = 0;
+  for (const auto& [sent, arrived] : cases) {
+    SmtpDelivery d = delivery("25");
+    d.recipients = "jiro@example.jp, saburo@example.jp";
+    d.message = sent;
+    EXPECT_EQ(deliver(d), kSmtpDelivered);
+    EXPECT_EQ(accepted, ++n);
+    EXPECT_EQ(received(n), arrived);
+    EXPECT_EQ(received(n, ".env"), "taro@example.jp\njiro@example.jp\nsaburo@example.jp\n");
+  }
   EXPECT_TRUE(ui.messages.empty()) << ui.texts()[0];
 }
 
@@ -103,7 +118,7 @@ TEST_P(SmtpAuthTest, Port587AuthenticatesWithTheOfferedMechanism) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ehlo, SmtpAuthTest,
-                         ::testing::Values(AuthCase{"cram-cont", "CRAM-MD5"}, AuthCase{"cram-last", "PLAIN"},
+                         ::testing::Values(AuthCase{"cram-cont", "CRAM-MD5"}, AuthCase{"cram-last", "CRAM-MD5"},
                                            AuthCase{"default", "CRAM-MD5"}),
                          [](const auto& info) {
                            std::string name = info.param.ehlo;
@@ -119,9 +134,8 @@ TEST_F(SmtpServerTest, RefusedAuthenticationReturnsOneWithTheMechanismsText) {
     d.quietMode = 1;  // the failure texts show whatever quiet mode is
     ui.messages.clear();
     EXPECT_EQ(deliver(d), kSmtpAuthRefused) << ehlo;
-    const std::string failure = ehlo == std::string("cram-cont") ? localFromUtf8("認証 error") : "AUTH PLAIN error";
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{
-                              failure, localFromUtf8("ポート番号587での接続に失敗しました。\n 設定--SMTPHost設定で\n "
+                              localFromUtf8("認証 error"), localFromUtf8("ポート番号587での接続に失敗しました。\n 設定--SMTPHost設定で\n "
                                                      "ポート番号を 25 にしてください。")}));
     EXPECT_EQ(messagesReceived(), 0);
   }
@@ -162,22 +176,51 @@ TEST_F(SmtpServerTest, RefusalsShowTheirTextsOnlyWhenNotQuiet) {
       EXPECT_EQ(ui.texts(), quiet ? std::vector<std::string>{} : std::vector<std::string>{c.text});
     }
   }
-  EXPECT_EQ(envelopes, 0);
+  EXPECT_EQ(accepted, 0);
   EXPECT_EQ(messagesReceived(), 0);
 }
 
-TEST_F(SmtpServerTest, DroppedAfter354IsRetriedAndStoredAtEachAcceptedEnvelope) {
+// The sent copy is stored once, after the server took the message data:
+// never for an attempt dropped after 354, and a failed store is reported.
+TEST_F(SmtpServerTest, SentCopyIsStoredOnceWhenTheDataIsAccepted) {
   start({"--drop-after-354", "1"});
   SmtpDelivery d = delivery("25");
   d.tries = "TWICE";
   EXPECT_EQ(deliver(d), kSmtpDelivered);
   EXPECT_EQ(client.attempts(), 2);
-  EXPECT_EQ(envelopes, 2);
+  EXPECT_EQ(accepted, 1);
   EXPECT_EQ(messagesReceived(), 1);
   const auto texts = ui.texts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "Try number 1 of 2.\n");
   EXPECT_EQ(texts.back(), "Try number 2 of 2.\n");
+
+  start({"--drop-after-354", "1"});
+  d = delivery("25");
+  EXPECT_EQ(deliver(d), kSmtpFailed);
+  EXPECT_EQ(accepted, 1);  // nothing stored for mail that never left
+
+  start({});
+  ui.messages.clear();
+  storeSucceeds = false;
+  d = delivery("25");
+  d.quietMode = 1;
+  EXPECT_EQ(deliver(d), kSmtpDelivered);
+  EXPECT_EQ(ui.texts(),
+            std::vector<std::string>{"The message was delivered, but its copy could not be stored in the sent folder."});
+}
+
+// A server on implicit TLS is a submission server: the client authenticates.
+TEST_F(SmtpServerTest, ImplicitTlsAuthenticates) {
+  test::TempDir certs;
+  auto made = test::runTool("/bin/sh", {test::serverScript("make_test_certs.sh").string(), certs.path().string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  start({"--tls-cert", (certs.path() / "good.pem").string(), "--tls-key", (certs.path() / "good.key").string(),
+         "--implicit-tls", "--auth-required"});
+  SmtpDelivery d = delivery("25");
+  d.tls = {TlsMode::Implicit, (certs.path() / "ca.pem").string()};
+  EXPECT_EQ(deliver(d), kSmtpDelivered) << (ui.texts().empty() ? "" : ui.texts()[0]);
+  EXPECT_EQ(authLog(), "CRAM-MD5 ok\n");
 }
 
 TEST_F(SmtpServerTest, EveryAttemptFailsAgainstAClosedPort) {
@@ -216,6 +259,7 @@ TEST(SmtpScriptedPeer, MultiLineGreetingIsReadToItsLastLineBeforeHelo) {
   d.mailAddress = "a@b";
   d.recipients = "c@d";
   d.message = "x\r\n";
+  d.tls.mode = TlsMode::Off;
   EXPECT_EQ(client.DeliverMessage(d, {}), kSmtpDelivered);
   ASSERT_EQ(commands.size(), 5u);
   EXPECT_EQ(commands[0].rfind("HELO ", 0), 0u);
@@ -223,6 +267,118 @@ TEST(SmtpScriptedPeer, MultiLineGreetingIsReadToItsLastLineBeforeHelo) {
   EXPECT_EQ(commands[2], "RCPT To: <c@d>\r\n");
   EXPECT_EQ(commands[3], "DATA\r\n");
   EXPECT_EQ(commands[4], "QUIT\r\n");
+}
+
+// A delivery to a scripted peer, plain unless the test says otherwise.
+SmtpDelivery scriptedDelivery(const std::string& server) {
+  SmtpDelivery d;
+  d.server = server;
+  d.mailAddress = "a@b";
+  d.recipients = "c@d";
+  d.message = "x\r\n";
+  d.quietMode = 0;
+  d.tls.mode = TlsMode::Off;
+  return d;
+}
+
+// A man in the middle answers STARTTLS and, in the same piece, the replies of
+// the rest of the exchange: none of them may be taken as coming over TLS.
+TEST(SmtpScriptedPeer, RepliesSentWithTheStartTlsAnswerEndTheAttempt) {
+  for (TlsMode mode : {TlsMode::StartTls, TlsMode::Auto}) {
+    std::string afterStartTls;
+    test::FakeServer server([&](test::FakePeer& peer) {
+      peer.send("220 hi\r\n");
+      peer.readLine();
+      peer.send("250-hi\r\n250 STARTTLS\r\n");
+      peer.readLine();
+      peer.send("220 go ahead\r\n250 hi\r\n250 ok\r\n250 ok\r\n354 go\r\n250 queued\r\n221 bye\r\n");
+      afterStartTls = peer.readSome(4096, 1s);
+    });
+    RecordingUi ui;
+    SmtpClient client(ui);
+    client.sockets().wait = 5s;
+    SmtpDelivery d = scriptedDelivery("127.0.0.1:" + std::to_string(server.port()));
+    d.tls.mode = mode;
+    int stored = 0;
+    EXPECT_EQ(client.DeliverMessage(d, [&] { return ++stored > 0; }), kSmtpFailed);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(afterStartTls, "");  // not even a handshake was started
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, "TLS: the server sent data before the TLS handshake");
+  }
+}
+
+// Every wait ends: a server that stops reading after 354, one that sends
+// "250-" lines without end, one that never answers.
+TEST(SmtpScriptedPeer, StalledServersEndTheAttemptWithinTheWait) {
+  using Script = std::function<void(test::FakePeer&)>;
+  const Script stopsReading = [](test::FakePeer& peer) {
+    peer.send("220 hi\r\n");
+    for (const char* reply : {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n"}) {
+      peer.readLine();
+      peer.send(reply);
+    }
+    std::this_thread::sleep_for(2s);  // reads nothing more
+  };
+  const Script endlessReply = [](test::FakePeer& peer) {
+    peer.send("220 hi\r\n");
+    peer.readLine();
+    const std::string lines = [] {
+      std::string text;
+      for (int i = 0; i < 100; ++i) text += "250-more\r\n";
+      return text;
+    }();
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until && peer.readSome(1, 0ms).empty()) {
+      peer.send(lines);
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  const Script trickle = [](test::FakePeer& peer) {
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until && peer.readSome(1, 0ms).empty()) {
+      peer.send("2");  // a greeting that never ends, one byte at a time
+      std::this_thread::sleep_for(50ms);
+    }
+  };
+  const std::pair<const char*, Script> cases[] = {
+      {"stops reading", stopsReading}, {"endless reply", endlessReply}, {"trickle", trickle}};
+  for (const auto& [name, script] : cases) {
+    test::FakeServer server(script);
+    RecordingUi ui;
+    SmtpClient client(ui);
+    client.sockets().wait = 500ms;
+    SmtpDelivery d = scriptedDelivery("127.0.0.1:" + std::to_string(server.port()));
+    d.message = std::string(32 << 20, 'x') + "\r\n";  // more than the socket buffers hold
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.DeliverMessage(d, {}), kSmtpFailed) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << name;
+    EXPECT_FALSE(ui.messages.empty()) << name;
+  }
+}
+
+TEST(SmtpScriptedPeer, DeliversToAnIpv6Address) {
+  std::vector<std::string> commands;
+  test::FakeServer server(
+      [&](test::FakePeer& peer) {
+        peer.send("220 hi\r\n");
+        for (const char* reply : {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n"}) {
+          commands.push_back(peer.readLine());
+          peer.send(reply);
+        }
+        while (peer.readLine() != ".\r\n") {
+        }
+        peer.send("250 queued\r\n");
+        peer.readLine();
+        peer.send("221 bye\r\n");
+      },
+      1, true);
+  RecordingUi ui;
+  SmtpClient client(ui);
+  SmtpDelivery d = scriptedDelivery("[::1]:" + std::to_string(server.port()));
+  EXPECT_EQ(client.DeliverMessage(d, {}), kSmtpDelivered) << (ui.texts().empty() ? "" : ui.texts()[0]);
+  ASSERT_EQ(commands.size(), 4u);
+  EXPECT_EQ(commands[3], "DATA\r\n");
 }
 
 }  // namespace

@@ -41,12 +41,23 @@ TEST(SmtpHmacMd5, PublishedVectors) {
 TEST(SmtpBase64, RoundTripsEveryLength) {
   std::string bytes;
   for (int n = 0; n < 70; ++n) {
-    EXPECT_EQ(base64Decode(Base64Encode(bytes)), bytes) << n;
+    EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes) << n;
     bytes += static_cast<char>(n * 37 + 1);
   }
   EXPECT_EQ(Base64Encode(std::string("\0a\0b", 4)), "AGEAYg==");
-  EXPECT_EQ(base64Decode("PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\r\n"),
+  EXPECT_EQ(Base64Decode("PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+\r\n"),
             "<1896.697170952@postoffice.reston.mci.net>");
+}
+
+// The TLS mode in effect follows the port actually connected.
+TEST(TlsModes, PortOfTheConnectionDecidesTheDefault) {
+  const std::tuple<TlsMode, const char*, TlsMode> cases[] = {
+      {TlsMode::Auto, "465", TlsMode::Implicit},     {TlsMode::Auto, "995", TlsMode::Implicit},
+      {TlsMode::Auto, "25", TlsMode::Auto},          {TlsMode::Auto, "", TlsMode::Auto},
+      {TlsMode::Off, "465", TlsMode::Off},           {TlsMode::StartTls, "465", TlsMode::StartTls},
+      {TlsMode::Implicit, "25", TlsMode::Implicit},
+  };
+  for (const auto& [chosen, port, inEffect] : cases) EXPECT_EQ(tlsModeForPort(chosen, port), inEffect) << port;
 }
 
 }  // namespace

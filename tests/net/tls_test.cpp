@@ -54,6 +54,10 @@ const TlsCase kCases[] = {
     {"WrongHostName", TlsMode::Implicit, "wrong", true, false},
     {"WrongHostNameStartTls", TlsMode::StartTls, "wrong", true, false},
     {"UntrustedCa", TlsMode::Implicit, "good", false, false},
+    // By default STARTTLS / STLS is used whenever the server offers it, with
+    // the same check: a wrong certificate fails rather than send in the clear.
+    {"ByDefault", TlsMode::Auto, "good", true, true},
+    {"ByDefaultWrongHostName", TlsMode::Auto, "wrong", true, false},
 };
 
 class TlsCaseTest : public TlsTest, public ::testing::WithParamInterface<TlsCase> {};
@@ -61,8 +65,9 @@ class TlsCaseTest : public TlsTest, public ::testing::WithParamInterface<TlsCase
 TEST_P(TlsCaseTest, SmtpDelivery) {
   const TlsCase& c = GetParam();
   test::TempDir spool;
+  // Implicit TLS means a submission server: the client authenticates there.
   std::vector<std::string> argv{"/usr/bin/python3", test::serverScript("smtp_server.py").string(), "--spool",
-                                spool.path().string()};
+                                spool.path().string(), "--login", "a@example.jp", "--password", "pw"};
   for (auto& a : tlsArgs(c.serverCert, c.mode == TlsMode::Implicit)) argv.push_back(a);
   test::ServerProcess server(argv);
   RecordingUi ui;
@@ -72,6 +77,7 @@ TEST_P(TlsCaseTest, SmtpDelivery) {
   d.server = "127.0.0.1";
   d.port = std::to_string(server.port());
   d.mailAddress = "a@example.jp";
+  d.pop3Password = "pw";
   d.recipients = "b@example.jp";
   d.message = "Subject: tls\r\n\r\nsecret\r\n";
   d.tls = {c.mode, c.trustTestCa ? cert("ca.pem") : ""};

@@ -272,7 +272,7 @@ TEST_P(NumberOracle, ModularPowerIsExact) {
       for (std::size_t baseBits : {bits > 3 ? bits - 3 : 1, bits + 40}) {
         for (std::size_t expBits : {std::size_t{1}, std::size_t{17}, bits}) {
           const std::string base = hexOperand(baseBits, Shape::kRandom, gen);
-          const std::string exp = hexOperand(expBits, shape == Shape::kAllOnes ? Shape::kAllOnes : Shape::kRandom, gen);
+          const std::string exp = hexOperand(expBits, shape, gen);
           const Bn want = bnModExp(bnFromHex(base).get(), bnFromHex(exp).get(), bnFromHex(mod).get());
           expectSame(modPow(Number::fromText(base), Number::fromText(exp), Number::fromText(mod)), want.get(),
                      base + " ^ " + exp + " mod " + mod);

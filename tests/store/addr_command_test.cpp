@@ -66,6 +66,18 @@ TEST_F(AddrCommand, AddListUpdateFindAndDelete) {
   EXPECT_EQ(zuv({"list"}).out, hanako);
 }
 
+// A key path longer than the form's fields, written by other means, is kept
+// whole by an update of another field.
+TEST_F(AddrCommand, UpdateKeepsColumnsItIsNotGiven) {
+  ASSERT_EQ(zuv({"add", "--address", "taro@example.jp"}).status, 0);
+  const std::string longKey = ".\\keys\\" + std::string(90, 'k') + ".key";
+  query(addressDb, "update AddrTbl set eckey1 = '" + longKey + "', name = '" + std::string(30, 'n') + "'");
+  const ToolResult r = zuv({"update", "1", "--org", "Zuvenna"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(query(addressDb, "select name, org, eckey1 from AddrTbl"),
+            std::vector<std::string>{std::string(30, 'n') + "|Zuvenna|" + longKey});
+}
+
 TEST_F(AddrCommand, FindReportsSeveralMatchesAndNone) {
   zuv({"add", "--name", "one", "--address", "same@example.jp"});
   zuv({"add", "--name", "two", "--address", "same@example.jp"});

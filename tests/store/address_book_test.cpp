@@ -2,11 +2,13 @@
 // that fills the current row, the held field sizes, and the insert / update /
 // delete / compact statements on a real AddrTbl.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
+#include <chrono>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mail_store.h"
@@ -174,6 +176,47 @@ TEST_F(AddressBookTest, RowsWrittenByOtherMeansAreCutOrSkippedOnRead) {
     EXPECT_EQ(row.get(kAddrNotes), "");    // NULL
     EXPECT_EQ(row.decProgram(1), "");      // a blob
   }
+}
+
+// Blanks before a stored address (written by other means) neither hide the
+// row nor keep its stages from serving the address.
+TEST_F(AddressBookTest, AnAddressStoredWithLeadingBlanksIsFound) {
+  const std::string id = addRow("Taro", "taro@example.jp", "serpent-seal");
+  query(addressDb, "update AddrTbl set address = ' \t taro@example.jp' where id = " + id);
+  EXPECT_EQ(doc.FindAddressRow("Taro <taro@example.jp>"), 1);
+  EXPECT_EQ(doc.CurrentAddressRow().encProgram(1), "serpent-seal");
+  EXPECT_TRUE(AddressOccursIn(doc.CurrentAddressRow(), "Taro <taro@example.jp>"));
+}
+
+// Only the given columns change, and they are written whole; the others
+// keep what they hold, however long.
+TEST_F(AddressBookTest, UpdatingFieldsLeavesTheOtherColumnsAlone) {
+  const std::string id = addRow("Taro", "taro@example.jp", "serpent-seal");
+  const std::string longKey = ".\\keys\\" + repeat("k", 80) + ".key";
+  query(addressDb, "update AddrTbl set eckey1 = '" + longKey + "' where id = " + id);
+  ASSERT_EQ(doc.UpdateAddressFields(std::stoll(id), {{kAddrName, "Jiro"}, {kAddrOrg, "O'Reilly"}}), SQLITE_OK);
+  EXPECT_EQ(query(addressDb, "select name, address, org, ecprg1, eckey1 from AddrTbl where id = " + id),
+            std::vector<std::string>{"Jiro|taro@example.jp|O'Reilly|serpent-seal|" + longKey});
+  EXPECT_THROW(doc.UpdateAddressFields(1, {{kAddrId, "5"}}), std::out_of_range);
+}
+
+// Another connection (a window, another zuv) holding the write lock makes a
+// statement wait for it rather than fail.
+TEST_F(AddressBookTest, AStatementWaitsForAnotherConnectionsLock) {
+  const std::string id = addRow("Taro", "taro@example.jp");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(addressDb.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "begin immediate; update AddrTbl set notes = 'other';", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sqlite3_exec(other, "commit;", nullptr, nullptr, nullptr);
+  });
+  const int rc = doc.UpdateAddressFields(std::stoll(id), {{kAddrName, "Jiro"}});
+  release.join();
+  sqlite3_close(other);
+  EXPECT_EQ(rc, SQLITE_OK);
+  EXPECT_EQ(query(addressDb, "select name, notes from AddrTbl where id = " + id), std::vector<std::string>{"Jiro|other"});
 }
 
 TEST_F(AddressBookTest, InsertUpdateDeleteAndCompact) {

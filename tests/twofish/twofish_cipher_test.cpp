@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Published, TwofishKnownAnswer, testing::ValuesIn(sectio
 // for every key size.
 TEST(TwofishBlocks, ManyBlocksMatchTheOracle) {
   for (std::size_t keyBytes : {16u, 24u, 32u}) {
-    for (std::size_t blocks = 1; blocks <= 13; ++blocks) {
+    for (std::size_t blocks = 1; blocks <= 40; ++blocks) {
       SCOPED_TRACE(testing::Message() << keyBytes * 8 << "-bit key, " << blocks << " blocks");
       const Bytes key = patternBytes(keyBytes, static_cast<std::uint32_t>(keyBytes * 100 + blocks));
       const Bytes plain = patternBytes(16 * blocks, static_cast<std::uint32_t>(blocks));

@@ -60,38 +60,49 @@ inline Limb rowPortable(Limb* r, const Limb* a, std::size_t n, Limb m) {
 
 // Per limb: MULX gives a[j]*m without touching the flags; ADCX adds the high
 // half of the previous product (carry flag chain), ADOX adds r[j] (overflow
-// flag chain). The loops count with LEA and JRCXZ, which leave both flags
-// alone; four limbs a turn, then the rest one by one. At the end the high half
+// flag chain). Nothing in the loops may touch the flags: they count with LOOP
+// and JRCXZ and move the pointers with LEA. Eight limbs a turn (the loop's own
+// instructions then cost little next to the 32 of the limbs), then one block
+// of four if there is one, then the rest one by one. At the end the high half
 // of the last product takes both pending carries; it cannot overflow because
 // r + a*m fits n + 1 limbs.
+#define ZUV_LIMB_PAIR(at0, at1)              \
+  "mulx " #at0 "(%[a]), %[lo], %[hi]\n\t"    \
+  "adcx %[high], %[lo]\n\t"                 \
+  "adox " #at0 "(%[r]), %[lo]\n\t"           \
+  "mov %[lo], " #at0 "(%[r])\n\t"            \
+  "mulx " #at1 "(%[a]), %[lo], %[high]\n\t"  \
+  "adcx %[hi], %[lo]\n\t"                   \
+  "adox " #at1 "(%[r]), %[lo]\n\t"           \
+  "mov %[lo], " #at1 "(%[r])\n\t"
+
 inline Limb rowCarryChains(Limb* r, const Limb* a, std::size_t n, Limb m) {
   Limb lo, hi, high = 0;
-  std::size_t turns = n / 4;
+  std::size_t count = n / 8;
+  const std::size_t four = (n / 4) % 2;
   const std::size_t rest = n % 4;
+  // The eight-limb body is too long for the short jumps of LOOP and JRCXZ:
+  // JRCXZ only hops over the near jump back to the body.
   asm("xor %k[lo], %k[lo]\n\t"  // clears CF and OF
-      "jrcxz 3f\n"
+      "jmp 0f\n"
       "1:\n\t"
-      "mulx 0(%[a]), %[lo], %[hi]\n\t"
-      "adcx %[high], %[lo]\n\t"
-      "adox 0(%[r]), %[lo]\n\t"
-      "mov %[lo], 0(%[r])\n\t"
-      "mulx 8(%[a]), %[lo], %[high]\n\t"
-      "adcx %[hi], %[lo]\n\t"
-      "adox 8(%[r]), %[lo]\n\t"
-      "mov %[lo], 8(%[r])\n\t"
-      "mulx 16(%[a]), %[lo], %[hi]\n\t"
-      "adcx %[high], %[lo]\n\t"
-      "adox 16(%[r]), %[lo]\n\t"
-      "mov %[lo], 16(%[r])\n\t"
-      "mulx 24(%[a]), %[lo], %[high]\n\t"
-      "adcx %[hi], %[lo]\n\t"
-      "adox 24(%[r]), %[lo]\n\t"
-      "mov %[lo], 24(%[r])\n\t"
-      "lea 32(%[a]), %[a]\n\t"
-      "lea 32(%[r]), %[r]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 3f\n\t"
+      ZUV_LIMB_PAIR(0, 8)
+      ZUV_LIMB_PAIR(16, 24)
+      ZUV_LIMB_PAIR(32, 40)
+      ZUV_LIMB_PAIR(48, 56)
+      "lea 64(%[a]), %[a]\n\t"
+      "lea 64(%[r]), %[r]\n\t"
+      "lea -1(%%rcx), %%rcx\n"
+      "0:\n\t"
+      "jrcxz 2f\n\t"
       "jmp 1b\n"
+      "2:\n\t"
+      "mov %[four], %%rcx\n\t"
+      "jrcxz 3f\n\t"
+      ZUV_LIMB_PAIR(0, 8)
+      ZUV_LIMB_PAIR(16, 24)
+      "lea 32(%[a]), %[a]\n\t"
+      "lea 32(%[r]), %[r]\n"
       "3:\n\t"
       "mov %[rest], %%rcx\n\t"
       "jrcxz 5f\n"
@@ -103,18 +114,18 @@ inline Limb rowCarryChains(Limb* r, const Limb* a, std::size_t n, Limb m) {
       "mov %[hi], %[high]\n\t"
       "lea 8(%[a]), %[a]\n\t"
       "lea 8(%[r]), %[r]\n\t"
-      "lea -1(%%rcx), %%rcx\n\t"
-      "jrcxz 5f\n\t"
-      "jmp 4b\n"
+      "loop 4b\n"
       "5:\n\t"
       "mov $0, %[lo]\n\t"
       "adcx %[lo], %[high]\n\t"
       "adox %[lo], %[high]"
-      : [lo] "=&r"(lo), [hi] "=&r"(hi), [high] "+&r"(high), [a] "+&r"(a), [r] "+&r"(r), "+&c"(turns)
-      : "d"(m), [rest] "rm"(rest)
+      : [lo] "=&r"(lo), [hi] "=&r"(hi), [high] "+&r"(high), [a] "+&r"(a), [r] "+&r"(r), "+&c"(count)
+      : "d"(m), [four] "rm"(four), [rest] "rm"(rest)
       : "cc", "memory");
   return high;
 }
+
+#undef ZUV_LIMB_PAIR
 
 #else
 

@@ -105,7 +105,7 @@ class Number {
   bool real_ = true;
 };
 
-// base^exponent mod modulus by the right-to-left binary method. An exponent of
+// base^exponent mod modulus by sliding windows over the exponent. An exponent of
 // zero gives 1 whatever the modulus; otherwise a zero modulus throws
 // kErrorDivisionByZero. The result carries the base's sign when the exponent is
 // odd (truncated remainders throughout).

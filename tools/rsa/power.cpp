@@ -1,8 +1,9 @@
-// Modular exponentiation, right-to-left binary method: walking the exponent
-// from its lowest bit, each set bit multiplies the result by the running
-// square, and the running square is squared once per bit. This is the same
-// sequence of products and remainders as taking an odd exponent down by one
-// and an even one by half, done on the exponent's bits instead of a copy.
+// Modular exponentiation by sliding windows: the exponent is read from its
+// top bit in windows of up to w bits that start and end with a set bit; each
+// window costs one product with a precomputed odd power of the base, and
+// every bit one squaring. For a 1024-bit exponent and w = 5 that is about
+// 1024 squarings and 190 products, against about 512 products when every set
+// bit costs one (the plain binary method, which w = 1 is).
 //
 // An odd modulus (every RSA modulus) works in Montgomery form, where each
 // product is reduced with limb multiplications instead of a division; an even
@@ -102,17 +103,53 @@ class DivisionRing {
 
 bool bitOf(const std::vector<Limb>& e, std::size_t i) { return ((e[i / 64] >> (i % 64)) & 1) != 0; }
 
+// Window width for an exponent of `bits` bits: the 2^(w-1) odd powers made
+// beforehand must be paid for by the products the wider windows save.
+std::size_t windowBits(std::size_t bits) {
+  if (bits > 1536) return 6;
+  if (bits > 384) return 5;
+  if (bits > 96) return 4;
+  if (bits > 24) return 3;
+  return 1;
+}
+
+// base^exponent for an exponent whose top bit is bit `bits` - 1.
 template <class Ring>
-std::vector<Limb> powerRightToLeft(Ring& ring, const std::vector<Limb>& base, const std::vector<Limb>& exponent,
-                                   std::size_t bits) {
+std::vector<Limb> powerSlidingWindow(Ring& ring, const std::vector<Limb>& base, const std::vector<Limb>& exponent,
+                                     std::size_t bits) {
   const std::size_t n = ring.width();
+  const std::size_t w = windowBits(bits);
+  // odd[i] = base^(2i + 1), all in the ring's form, side by side.
+  std::vector<Limb> odd = scratch(n << (w - 1));
+  auto power = [&](std::size_t i) { return odd.data() + i * n; };
+  ring.enter(power(0), base.data());
+  if (w > 1) {
+    std::vector<Limb> square = scratch(n);
+    ring.square(square.data(), power(0));
+    for (std::size_t i = 1; i < (std::size_t{1} << (w - 1)); ++i) ring.multiply(power(i), power(i - 1), square.data());
+  }
+
   std::vector<Limb> r = scratch(n);
-  std::vector<Limb> x = scratch(n);
-  ring.enter(x.data(), base.data());
-  ring.one(r.data());
-  for (std::size_t i = 0; i < bits; ++i) {
-    if (bitOf(exponent, i)) ring.multiply(r.data(), r.data(), x.data());
-    if (i + 1 < bits) ring.square(x.data(), x.data());
+  bool started = false;
+  for (std::size_t top = bits; top > 0;) {
+    if (!bitOf(exponent, top - 1)) {
+      ring.square(r.data(), r.data());
+      --top;
+      continue;
+    }
+    // The window: bits top-1 down to low, ending in a set bit.
+    std::size_t low = top > w ? top - w : 0;
+    while (!bitOf(exponent, low)) ++low;
+    std::size_t value = 0;
+    for (std::size_t i = top; i-- > low;) value = value << 1 | (bitOf(exponent, i) ? 1 : 0);
+    if (started) {
+      for (std::size_t i = low; i < top; ++i) ring.square(r.data(), r.data());
+      ring.multiply(r.data(), r.data(), power(value >> 1));
+    } else {
+      std::copy(power(value >> 1), power(value >> 1) + n, r.begin());
+      started = true;
+    }
+    top = low;
   }
   ring.leave(r.data(), r.data());
   return r;
@@ -154,7 +191,7 @@ ModularPower::ModularPower(const Number& exponent, const Number& modulus) {
     Prepared& p = *prepared_;
     const std::size_t en = limbs::significant(exponent.re_.data(), exponent.re_.size());
     if (en == 0) return;  // x^0 = 1 whatever the modulus
-    // The right-to-left walk never ends on a negative exponent, and there is
+    // A negative exponent has no bits to walk, and there is
     // no inverse to raise: refuse it.
     if (exponent.realSign_ < 0) throw aError{kErrorUndefined, "modPow", 0};
     p.exponent.assign(exponent.re_.begin(), exponent.re_.begin() + static_cast<std::ptrdiff_t>(en));
@@ -186,10 +223,10 @@ Number ModularPower::apply(const Number& base) const {
   std::vector<Limb> r;
   if (p.montgomery) {
     MontgomeryRing ring(p.modulus, p.n0, p.rr, p.one);
-    r = powerRightToLeft(ring, x, p.exponent, p.exponentBits);
+    r = powerSlidingWindow(ring, x, p.exponent, p.exponentBits);
   } else {
     DivisionRing ring(p.modulus);
-    r = powerRightToLeft(ring, x, p.exponent, p.exponentBits);
+    r = powerSlidingWindow(ring, x, p.exponent, p.exponentBits);
   }
   Number result;
   result.re_ = std::move(r);

@@ -6,6 +6,9 @@
 
 #include <string.h>  // explicit_bzero
 
+#include "twofish/twofish_gf.h"
+#include "twofish/twofish_wide.h"
+
 namespace zuv::twofish {
 
 namespace {
@@ -47,20 +50,6 @@ constexpr auto kQ = [] {
     for (int x = 0; x < 256; ++x) q[which][x] = qPermute(which, static_cast<Byte>(x));
   return q;
 }();
-
-// Multiplication in GF(2^8) modulo the given primitive polynomial.
-constexpr Byte gfMul(Byte a, Byte b, unsigned poly) {
-  unsigned x = a, product = 0;
-  for (; b; b >>= 1) {
-    if (b & 1) product ^= x;
-    x <<= 1;
-    if (x & 0x100) x ^= poly;
-  }
-  return static_cast<Byte>(product);
-}
-
-constexpr unsigned kMdsPoly = 0x169;  // x^8 + x^6 + x^5 + x^3 + 1
-constexpr unsigned kRsPoly = 0x14D;   // x^8 + x^6 + x^3 + x^2 + 1
 
 constexpr Byte kMds[4][4] = {
     {0x01, 0xEF, 0x5B, 0x5B},
@@ -128,6 +117,7 @@ struct Lanes {
 class Rounds {
  public:
   Rounds(const Word* subkeys, const Word (*sbox)[256]) : k_(subkeys), s_(sbox) {}
+
 
   template <std::size_t N>
   void encrypt(const Byte* in, Byte* out) const {
@@ -221,6 +211,41 @@ void runBlocks(const Rounds& rounds, const Byte* in, Byte* out, std::size_t bloc
   }
 }
 
+// On x86-64 a second copy for processors with BMI2 and AVX2 (x86-64-v3):
+// the non-destructive shifts and rotates (SHRX, RORX) spare the register
+// copies that the byte extraction of the look-ups otherwise needs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZUV_TWOFISH_CLONES [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define ZUV_TWOFISH_CLONES
+#endif
+
+ZUV_TWOFISH_CLONES void encryptRun(const Word* k, const Word (*s)[256], const Byte* in, Byte* out, std::size_t blocks) {
+  runBlocks<false>(Rounds(k, s), in, out, blocks);
+}
+
+ZUV_TWOFISH_CLONES void decryptRun(const Word* k, const Word (*s)[256], const Byte* in, Byte* out, std::size_t blocks) {
+  runBlocks<true>(Rounds(k, s), in, out, blocks);
+}
+
+// Whole groups go to the vector code where the processor has it; the rest,
+// and everything elsewhere, to the interleaved rounds above.
+template <bool Decrypting>
+void process(const Word* k, const Word (*s)[256], const Byte (*keyedSbox)[256], const Byte* in, Byte* out,
+             std::size_t blocks) {
+  if (wide::available()) {
+    const std::size_t done =
+        Decrypting ? wide::decrypt(k, keyedSbox, in, out, blocks) : wide::encrypt(k, keyedSbox, in, out, blocks);
+    in += done * kBlockBytes;
+    out += done * kBlockBytes;
+    blocks -= done;
+  }
+  if (Decrypting)
+    decryptRun(k, s, in, out, blocks);
+  else
+    encryptRun(k, s, in, out, blocks);
+}
+
 }  // namespace
 
 bool Twofish::setKey(const std::uint8_t* key, std::size_t keyBytes) {
@@ -251,8 +276,12 @@ bool Twofish::setKey(const std::uint8_t* key, std::size_t keyBytes) {
     subkeys_[2 * i + 1] = std::rotl(a + 2 * b, 9);
   }
 
-  for (int j = 0; j < 4; ++j)
-    for (int x = 0; x < 256; ++x) sbox_[j][x] = mdsColumn(j, hByte(j, static_cast<Byte>(x), sboxKey, k));
+  for (int j = 0; j < 4; ++j) {
+    for (int x = 0; x < 256; ++x) {
+      keyedSbox_[j][x] = hByte(j, static_cast<Byte>(x), sboxKey, k);
+      sbox_[j][x] = mdsColumn(j, keyedSbox_[j][x]);
+    }
+  }
 
   // Key material stays only in the tables (a wipe the compiler keeps).
   explicit_bzero(even, sizeof even);
@@ -263,16 +292,17 @@ bool Twofish::setKey(const std::uint8_t* key, std::size_t keyBytes) {
 }
 
 void Twofish::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const {
-  runBlocks<false>(Rounds(subkeys_, sbox_), in, out, blocks);
+  process<false>(subkeys_, sbox_, keyedSbox_, in, out, blocks);
 }
 
 void Twofish::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) const {
-  runBlocks<true>(Rounds(subkeys_, sbox_), in, out, blocks);
+  process<true>(subkeys_, sbox_, keyedSbox_, in, out, blocks);
 }
 
 void Twofish::clear() {
   std::memset(subkeys_, 0, sizeof subkeys_);
   std::memset(sbox_, 0, sizeof sbox_);
+  std::memset(keyedSbox_, 0, sizeof keyedSbox_);
   hasKey_ = false;
 }
 

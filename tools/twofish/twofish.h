@@ -6,7 +6,8 @@
 //
 // setKey() builds the whitening and round subkeys and four key-dependent
 // tables that fold the S-boxes into the MDS matrix, so one round costs eight
-// table look-ups. The object holds no other state: encrypting or decrypting
+// table look-ups; processors with AVX-512 VBMI run sixteen blocks at a time
+// without look-ups (twofish_wide.h). The object holds no other state: encrypting or decrypting
 // never changes it, and blocks may be processed in any order.
 #pragma once
 
@@ -35,8 +36,10 @@ class Twofish {
  private:
   bool hasKey_ = false;
   std::uint32_t subkeys_[40] = {};
-  // sbox_[j][x]: the MDS column j times the keyed S-box j applied to x.
+  // sbox_[j][x]: the MDS column j times the keyed S-box j applied to x,
+  // which is keyedSbox_[j][x] (kept for the vector code).
   std::uint32_t sbox_[4][256] = {};
+  std::uint8_t keyedSbox_[4][256] = {};
 };
 
 }  // namespace zuv::twofish

@@ -29,7 +29,7 @@ p.add_argument("--drop-after-354", type=int, default=0, help="drop the first N D
 p.add_argument("--tls-cert", help="certificate (with --tls-key): offer STARTTLS")
 p.add_argument("--tls-key")
 p.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS")
-p.add_argument("--no-spool-data", action="store_true", help="count messages only (benchmarks)")
+p.add_argument("--no-spool-data", action="store_true", help="count messages only, in SPOOL/count (benchmarks)")
 args = p.parse_args()
 
 state = {"messages": 0, "drops": args.drop_after_354}
@@ -65,7 +65,10 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         state["messages"] += 1
         n = state["messages"]
-        if not args.no_spool_data:
+        if args.no_spool_data:
+            with open(os.path.join(args.spool, "count"), "w") as f:
+                f.write(f"{n}\n")
+        else:
             base = os.path.join(args.spool, f"msg-{n}")
             with open(base + ".eml", "wb") as f:
                 f.write(envelope.original_content)

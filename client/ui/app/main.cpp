@@ -1,0 +1,20 @@
+// ZUVMJ: the windowed client. Runs in its start directory (the current
+// folder), as every part of the client expects.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/zuvmj_application.h"
+
+int main(int argc, char** argv) {
+  // Without a display Qt would abort; say what to do instead.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    std::fprintf(stderr, "ZUVMJ needs a display; without one run it as: xvfb-run -a ./ZUVMJ\n");
+    return 1;
+  }
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("ZUVMJ"));
+  zuv::ui::ZuvmjApplication zuvmj;
+  if (!zuvmj.start()) return 1;
+  return app.exec();
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Pictures of ZUVMJ's windows for the README: starts the real windows (the
+# zuvmj_screenshots picture taker, built on the same library as ZUVMJ) under
+# Xvfb in a prepared start directory and saves one PNG per window and dialog
+# into docs/screenshots/.
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=$PWD/docs/screenshots
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bin/zuv" init "$work" >/dev/null
+cd "$work"
+printf 'Zuvenna のダミーテキストです。\r\n暗号メールの本文の代わりに表示されます。\r\n' | iconv -f UTF-8 -t CP932 > dummytxt/dummy.txt
+"$OLDPWD/$build/bin/zuv" addr add --name "山田 太郎" --address taro@example.jp --org "山田商店" \
+  --ecprg1 serpent-seal --eckey1 taro.key --dcprg1 serpent-open --dckey1 taro.key >/dev/null
+"$OLDPWD/$build/bin/zuv" addr add --name "鈴木 花子" --address hanako@example.jp --org "鈴木設計" \
+  --ecprg1 mars-seal --eckey1 hanako.key --dcprg1 mars-open --dckey1 hanako.key >/dev/null
+"$OLDPWD/$build/bin/zuv" addr add --name "Sato Ichiro" --address ichiro@example.com --org "Sato & Co." >/dev/null
+export ZUV_PROFILE=$work/ZUVMJ.ini ZUV_REGISTRY=$work/registry.ini
+xvfb-run -a -s "-screen 0 1280x800x24" "$OLDPWD/$build/bin/zuvmj_screenshots" "$out"
+ls -1 "$out"

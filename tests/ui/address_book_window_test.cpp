@@ -1,0 +1,183 @@
+// The address book window against a real address database: add, edit,
+// next/previous, delete with both messages, sorting and compaction, driven
+// through the window's commands, mouse and keys.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "addressbook/address_book_window.h"
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/main_window.h"
+#include "store/store_fixture.h"
+#include "ui_fixture.h"
+
+namespace zuv::test {
+namespace {
+
+namespace cmd = ui::cmd;
+
+class AddressBookWindowTest : public UiTest {
+ protected:
+  AddressBookWindowTest() {
+    writeText(dir_ / "dummy3.txt", "");
+    for (const char* folder : {"address", "mailbox", "messid"}) std::filesystem::create_directories(dir_ / folder);
+    startApp();
+    window().runCommand(cmd::kAddressBook);
+    book_ = qobject_cast<ui::AddressBookWindow*>(window().activeChild());
+    boxes_.clear();
+  }
+  void addRow(const QString& name, const QString& address) {
+    window().runCommand(cmd::kAddrNew);
+    book_->formEdit(kAddrName)->setText(name);
+    book_->formEdit(kAddrAddress)->setText(address);
+    book_->formEdit(kAddrEcPrg1)->setText("serpent-seal");
+    window().runCommand(cmd::kAddrRegister);
+  }
+  std::vector<std::string> table() { return query(dir_ / "address/SQaddr.db", "select id,name,address,ecprg1 from AddrTbl"); }
+  QString listText(int row, int column) { return book_->list()->item(row, column)->text(); }
+  void clickRow(int row, Qt::MouseButton button = Qt::LeftButton) {
+    QTableWidget* list = book_->list();
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), button, {}, r.center());
+  }
+
+  ui::AddressBookWindow* book_ = nullptr;
+};
+
+TEST_F(AddressBookWindowTest, TheListHasItsColumnsAndAddingRegistersTheRowWithItsId) {
+  ASSERT_NE(book_, nullptr);
+  EXPECT_EQ(window().currentMenu(), ui::kMenuAddressBook);
+  QTableWidget* list = book_->list();
+  ASSERT_EQ(list->columnCount(), 25);
+  const std::pair<int, QString> headers[] = {{0, "名前"}, {1, "ﾒｰﾙｱﾄﾞﾚｽ"}, {2, "組織"}, {3, "暗号化1"}, {12, "暗号鍵5"},
+                                             {13, "復号化1"}, {22, "復号鍵5"}, {23, "備考"}, {24, "ID"}};
+  for (const auto& [column, text] : headers) EXPECT_EQ(list->horizontalHeaderItem(column)->text(), text);
+  EXPECT_EQ(list->columnWidth(0), 100);
+  EXPECT_EQ(list->columnWidth(1), 120);
+  EXPECT_EQ(list->columnWidth(24), 40);
+  EXPECT_EQ(book_->formEdit(kAddrName)->maxLength(), 20);
+  EXPECT_EQ(book_->formEdit(kAddrEcKey3)->maxLength(), 40);
+
+  window().runCommand(cmd::kAddrNew);
+  window().runCommand(cmd::kAddrNew);  // a second one waits for the first to be registered
+  EXPECT_EQ(list->rowCount(), 1);
+  EXPECT_EQ(listText(0, 24), "");
+  book_->formEdit(kAddrName)->setText("山田太郎");
+  book_->formEdit(kAddrAddress)->setText("yamada@example.jp");
+  book_->formEdit(kAddrEcPrg1)->setText("serpent-seal");
+  window().runCommand(cmd::kAddrRegister);
+  EXPECT_EQ(listText(0, 0), "山田太郎");
+  EXPECT_EQ(listText(0, 24), "1");
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("山田太郎") + "|yamada@example.jp|serpent-seal"}));
+
+  // Editing the selected row updates list and table together.
+  book_->formEdit(kAddrAddress)->setText("taro@example.jp");
+  window().runCommand(cmd::kAddrRegister);
+  EXPECT_EQ(listText(0, 1), "taro@example.jp");
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("山田太郎") + "|taro@example.jp|serpent-seal"}));
+}
+
+TEST_F(AddressBookWindowTest, NextAndPreviousStopAtTheEndsAndLoadTheForm) {
+  addRow("a", "a@x");
+  addRow("b", "b@x");
+  addRow("c", "c@x");
+  window().runCommand(cmd::kAddrNext);  // already on the last
+  EXPECT_EQ(book_->model().currentIndex(), 2);
+  window().runCommand(cmd::kAddrPrevious);
+  window().runCommand(cmd::kAddrPrevious);
+  window().runCommand(cmd::kAddrPrevious);
+  EXPECT_EQ(book_->model().currentIndex(), 0);
+  EXPECT_EQ(book_->formEdit(kAddrAddress)->text(), "a@x");
+  QTest::keyClick(book_->list(), Qt::Key_End);
+  EXPECT_EQ(book_->formEdit(kAddrName)->text(), "c");
+  QTest::keyClick(book_->list(), Qt::Key_Up);
+  EXPECT_EQ(book_->formEdit(kAddrName)->text(), "b");
+}
+
+TEST_F(AddressBookWindowTest, DeleteNeedsALeftClickAndAsksFirst) {
+  addRow("a", "a@x");
+  addRow("b", "b@x");
+  window().runCommand(cmd::kAddrDeleteRow);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Line is not selected.");
+
+  // A right click opens the context menu and records the row only.
+  QString menuTitle;
+  auto* closer = new QTimer;
+  closer->setInterval(10);
+  QObject::connect(closer, &QTimer::timeout, [closer, &menuTitle] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      closer->stop();
+      closer->deleteLater();
+      menuTitle = popup->title();
+      popup->close();
+    }
+  });
+  closer->start();
+  clickRow(1, Qt::RightButton);
+  EXPECT_EQ(menuTitle, "Address List");
+  window().runCommand(cmd::kAddrDeleteRow);
+  EXPECT_EQ(boxes_.back().text, "Line is not selected.");
+
+  clickRow(1);
+  answers_ = {QMessageBox::Cancel};
+  QTest::keyClick(book_->list(), Qt::Key_Delete);
+  EXPECT_EQ(boxes_.back().text, "Line 1 is selected.\n\nSelected row will be deleted.");
+  EXPECT_EQ(boxes_.back().caption, "Warning");
+  EXPECT_EQ(boxes_.back().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(table().size(), 2u);
+
+  window().runCommand(cmd::kAddrDeleteRow);  // OK
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|a|a@x|serpent-seal"}));
+  EXPECT_EQ(book_->list()->rowCount(), 1);
+  const std::size_t shown = boxes_.size();
+  window().runCommand(cmd::kAddrDeleteRow);
+  EXPECT_EQ(boxes_.size(), shown + 1);
+  EXPECT_EQ(boxes_.back().text, "Line is not selected.");
+}
+
+TEST_F(AddressBookWindowTest, HeaderClicksSortAscendingThenDescendingIgnoringCase) {
+  addRow("bob", "1@x");
+  addRow("Alice", "2@x");
+  addRow("carol", "3@x");
+  addRow("山田", "4@x");
+  QHeaderView* header = book_->list()->horizontalHeader();
+  auto names = [&] {
+    std::vector<QString> out;
+    for (int r = 0; r < book_->list()->rowCount(); ++r) out.push_back(listText(r, 0));
+    return out;
+  };
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 10, 5));
+  EXPECT_EQ(names(), (std::vector<QString>{"Alice", "bob", "carol", "山田"}));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 10, 5));
+  EXPECT_EQ(names(), (std::vector<QString>{"山田", "carol", "bob", "Alice"}));
+}
+
+TEST_F(AddressBookWindowTest, CompactionShrinksTheFileAndKeepsTheRows) {
+  addRow("keep", "keep@x");
+  {
+    // Many rows written and deleted behind the window leave free pages.
+    for (int i = 0; i < 300; ++i) query(dir_ / "address/SQaddr.db", "insert into AddrTbl (name, notes) values ('x', '" + std::string(500, 'n') + "')");
+    query(dir_ / "address/SQaddr.db", "delete from AddrTbl where name = 'x'");
+  }
+  const auto before = std::filesystem::file_size(dir_ / "address/SQaddr.db");
+  window().runCommand(cmd::kAddrCompact);
+  EXPECT_LT(std::filesystem::file_size(dir_ / "address/SQaddr.db"), before);
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|keep|keep@x|serpent-seal"}));
+}
+
+TEST_F(AddressBookWindowTest, NewOpensACryptedMessageWindowAndTiles) {
+  window().runCommand(cmd::kCryptedMessage);
+  EXPECT_EQ(window().mdiArea()->subWindowList().size(), 2);
+  EXPECT_EQ(window().activeChild()->menu(), 46);
+  EXPECT_EQ(window().activeChild()->windowTitle(), "ewrew");
+}
+
+}  // namespace
+}  // namespace zuv::test

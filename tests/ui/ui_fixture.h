@@ -1,0 +1,58 @@
+// A started ZUVMJ in a fresh start directory with its own profile and
+// registry files, on the offscreen platform. Message boxes are answered
+// through QtUi's hook from a queue (the first button when it is empty) and
+// recorded as the user would have seen them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/zuvmj_application.h"
+#include "settings/settings_fixture.h"
+
+namespace zuv::test {
+
+struct ShownBox {
+  QString caption;
+  QString text;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Makes sure a QApplication exists (once per process, offscreen).
+void ensureQtApp();
+
+// Runs `act` once the next modal dialog is open, then returns; `act` must
+// close it.
+void whenModal(std::function<void(QWidget* dialog)> act);
+
+class UiTest : public ::testing::Test {
+ protected:
+  UiTest();
+  ~UiTest() override;
+
+  // Constructs and starts ZUVMJ (the settings files and dummy files must be
+  // in place before).
+  ui::ZuvmjApplication& startApp();
+  // Ends the run as closing the main window does and forgets the program.
+  void closeApp();
+  ui::MainWindow& window();
+  std::vector<QString> boxTexts() const;
+  QString profileValue(const QString& key) const;
+  std::string fileText(const std::string& name) const { return readText(dir_ / name); }
+
+  TempDir dir_;
+  ScopedStartDir start_{dir_.path()};
+  ScopedEnv profile_{"ZUV_PROFILE", (dir_.path() / "profile" / "ZUVMJ.ini").string()};
+  ScopedEnv registry_{"ZUV_REGISTRY", (dir_.path() / "profile" / "registry.ini").string()};
+  std::unique_ptr<ui::ZuvmjApplication> app_;
+  std::vector<ShownBox> boxes_;
+  std::deque<QMessageBox::StandardButton> answers_;
+};
+
+}  // namespace zuv::test
