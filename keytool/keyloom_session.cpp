@@ -94,10 +94,9 @@ std::optional<std::vector<std::uint8_t>> allocate(std::uint64_t size) {
 // "folder" + separator + name, with the separator the folder text uses.
 std::string joinLocal(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  const char last = folder.back();
-  // '/' is never the second byte of a CP932 character; '\\' may be, so it is
-  // only the default.
-  if (last == '/' || (last == '\\' && folder.size() == 1)) return folder + name;
+  // '/' is never the second byte of a CP932 character; '\\' may be, so a
+  // folder text is only tested for '/'.
+  if (folder.back() == '/') return folder + name;
   const char separator = folder.find('/') != std::string::npos ? '/' : '\\';
   return folder + separator + name;
 }
