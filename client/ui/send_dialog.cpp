@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/address_book.h"
+#include "platform/local_encoding.h"
 #include "text_codec.h"
 
 namespace zuv::ui {
@@ -66,10 +67,10 @@ void SendDialog::addAttachment() {
 
 SendDialogValues SendDialog::values() const {
   SendDialogValues v;
-  v.to = fitLocalField(toLocal(to_->text()), 100);
-  v.subject = fitLocalField(toLocal(subject_->text()), 50);
-  v.from = fitLocalField(toLocal(from_->text()), 100);
-  v.organisation = fitLocalField(toLocal(organisation_->text()), 50);
+  v.to = cutLocalText(toLocal(to_->text()), 100);
+  v.subject = cutLocalText(toLocal(subject_->text()), 50);
+  v.from = cutLocalText(toLocal(from_->text()), 100);
+  v.organisation = cutLocalText(toLocal(organisation_->text()), 50);
   for (int i = 0; i < list_->count(); ++i) v.attachments.push_back(toLocal(list_->item(i)->text()));
   return v;
 }

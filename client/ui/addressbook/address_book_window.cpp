@@ -14,6 +14,7 @@
 
 #include "app/command_ids.h"
 #include "text_codec.h"
+#include "platform/local_encoding.h"
 
 namespace zuv::ui {
 
@@ -174,7 +175,7 @@ void AddressBookWindow::showForm(const AddressRow& row) {
 AddressRow AddressBookWindow::formValues() const {
   AddressRow row;
   auto entry = [](int column, const QString& text) {
-    return fitLocalField(toLocal(text), addrColumnInfo(column).entry);
+    return cutLocalText(toLocal(text), addrColumnInfo(column).entry);
   };
   for (int c = kAddrName; c < kAddrNotes; ++c) row.set(c, entry(c, edits_[c]->text()));
   row.set(kAddrNotes, entry(kAddrNotes, notes_->toPlainText()));
