@@ -52,6 +52,11 @@ std::string FakePeer::readLine(std::chrono::milliseconds wait) {
   }
 }
 
+bool FakePeer::hungUp() const {
+  pollfd p{fd_, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 void FakePeer::waitClosed(std::chrono::milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   char buffer[4096];

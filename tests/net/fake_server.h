@@ -21,6 +21,8 @@ class FakePeer {
   std::string readSome(std::size_t max, std::chrono::milliseconds wait);
   // Waits until the client closes (or `wait` runs out).
   void waitClosed(std::chrono::milliseconds wait = std::chrono::seconds(10));
+  // The client has closed its side; nothing is read to find out.
+  bool hungUp() const;
 
  private:
   int fd_;

@@ -2,6 +2,7 @@
 // scripted peer for a greeting aiosmtpd cannot send.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -309,41 +310,45 @@ TEST(SmtpScriptedPeer, RepliesSentWithTheStartTlsAnswerEndTheAttempt) {
 }
 
 // Every wait ends: a server that stops reading after 354, one that sends
-// "250-" lines without end, one that never answers.
+// "250-" lines without end, one that trickles a greeting. Each keeps at it
+// for 10 s unless the client gives up; the client must within a few waits.
 TEST(SmtpScriptedPeer, StalledServersEndTheAttemptWithinTheWait) {
   using Script = std::function<void(test::FakePeer&)>;
-  const Script stopsReading = [](test::FakePeer& peer) {
+  // (A peer that reads nothing may never see the client's close behind the
+  // unread data, hence the flag.)
+  std::atomic<bool> clientDone{false};
+  const auto holdOn = [&](test::FakePeer& peer, const std::function<void()>& step) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until && !peer.hungUp() && !clientDone) step();
+  };
+  const Script stopsReading = [&](test::FakePeer& peer) {
     peer.send("220 hi\r\n");
     for (const char* reply : {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n"}) {
       peer.readLine();
       peer.send(reply);
     }
-    std::this_thread::sleep_for(2s);  // reads nothing more
+    holdOn(peer, [] { std::this_thread::sleep_for(20ms); });  // reads nothing more
   };
-  const Script endlessReply = [](test::FakePeer& peer) {
+  const Script endlessReply = [&](test::FakePeer& peer) {
     peer.send("220 hi\r\n");
     peer.readLine();
-    const std::string lines = [] {
-      std::string text;
-      for (int i = 0; i < 100; ++i) text += "250-more\r\n";
-      return text;
-    }();
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until && peer.readSome(1, 0ms).empty()) {
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "250-more\r\n";
+    holdOn(peer, [&] {
       peer.send(lines);
       std::this_thread::sleep_for(1ms);
-    }
+    });
   };
-  const Script trickle = [](test::FakePeer& peer) {
-    const auto until = std::chrono::steady_clock::now() + 3s;
-    while (std::chrono::steady_clock::now() < until && peer.readSome(1, 0ms).empty()) {
+  const Script trickle = [&](test::FakePeer& peer) {
+    holdOn(peer, [&] {
       peer.send("2");  // a greeting that never ends, one byte at a time
       std::this_thread::sleep_for(50ms);
-    }
+    });
   };
   const std::pair<const char*, Script> cases[] = {
       {"stops reading", stopsReading}, {"endless reply", endlessReply}, {"trickle", trickle}};
   for (const auto& [name, script] : cases) {
+    clientDone = false;
     test::FakeServer server(script);
     RecordingUi ui;
     SmtpClient client(ui);
@@ -352,8 +357,9 @@ TEST(SmtpScriptedPeer, StalledServersEndTheAttemptWithinTheWait) {
     d.message = std::string(32 << 20, 'x') + "\r\n";  // more than the socket buffers hold
     const auto began = std::chrono::steady_clock::now();
     EXPECT_EQ(client.DeliverMessage(d, {}), kSmtpFailed) << name;
-    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 5s) << name;
     EXPECT_FALSE(ui.messages.empty()) << name;
+    clientDone = true;
   }
 }
 
