@@ -84,6 +84,11 @@ service pop3-login {{
     port = {port}
     {"ssl = yes" if args.implicit_tls else ""}
   }}
+  # The other listener is switched off: its default fixed port (110 or 995)
+  # would clash with every other server of the same kind running at once.
+  inet_listener {"pop3" if args.implicit_tls else "pop3s"} {{
+    port = 0
+  }}
 }}
 """)
 
