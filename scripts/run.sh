@@ -15,7 +15,7 @@ done
 cd run
 if [ ! -e sample-key.txt ]; then
   # Serpent, CBC, 128-bit key and IV (see README.md for the key files).
-  printf '2\n128\n000102030405060708090a0b0c0d0e0f\n0f0e0d0c0b0a09080706050403020100\n' > sample-key.txt
+  (umask 077; printf '2\n128\n000102030405060708090a0b0c0d0e0f\n0f0e0d0c0b0a09080706050403020100\n' > sample-key.txt)
   ./zuv settings set smtpHost 127.0.0.1 mailAddress me@example.jp senderName "Sample user" >/dev/null
   ./zuv addr add --name "自分 (テスト)" --address me@example.jp \
     --ecprg1 serpent-seal --eckey1 sample-key.txt --dcprg1 serpent-open --dckey1 sample-key.txt >/dev/null

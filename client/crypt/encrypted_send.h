@@ -11,7 +11,7 @@
 // the receiving side looks for.
 //
 // Files left in the start directory afterwards: contents.txt (the plain
-// body) and sending.bin (the message text of the last accepted envelope).
+// body) and sending.bin (the text of the message the server last accepted).
 // mdata01.bmp .. mdata05.bmp and the encryption working folders are emptied
 // at the end of every send that got as far as writing the body, so no plain
 // copy of an attachment stays in ecws\ec0.

@@ -16,10 +16,19 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
 
-// A new file with mode 0600 at a native path; whatever held the name is
-// removed first (a folder stays and makes the create fail).
+// A new file with mode 0600 at a native path. An earlier file or link of
+// that name is removed first, so the mode is ours and no link is followed;
+// anything else (a folder, a device, a pipe) is never removed: the create
+// fails and the caller reports it.
 int createPrivate(const std::string& native) {
-  ::unlink(native.c_str());
+  struct stat info{};
+  if (::lstat(native.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+      errno = EEXIST;
+      return -1;
+    }
+    ::unlink(native.c_str());
+  }
   return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
@@ -66,6 +75,9 @@ bool copyToPrivateFile(const std::string& fromLocal, const std::string& toLocal)
 
 bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& targetLocal) {
   const std::filesystem::path target = nativePath(targetLocal);
+  // Only a file or a link is ever replaced, never a folder or a device.
+  struct stat info{};
+  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return false;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string temp = (folder / ".zuv-save-XXXXXX").string();
   // mkostemp makes the file with mode 0600 and a name nobody else holds.

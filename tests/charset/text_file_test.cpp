@@ -60,10 +60,12 @@ TEST_F(TextFileTest, WriteFailuresAreShown) {
   EXPECT_FALSE(u_String2File("x", ".\\missing\\a.txt", ui_));
   EXPECT_FALSE(u_CStringArray2File(".\\missing\\a.txt", {"x"}, ui_));
   EXPECT_EQ(ui_.texts(), (std::vector<std::string>{"u_String2File Error", "u_CStringArray2File Error"}));
-  // A full device: the file opens but the write cannot complete.
+  // A device is no file to replace: the write is refused and shown, and the
+  // device itself is left alone (these tests run as root in CI).
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(u_String2File(std::string(100000, 'x'), "/dev/full", ui_));
     EXPECT_EQ(ui_.texts().back(), "u_String2File Error");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
   }
 }
 
