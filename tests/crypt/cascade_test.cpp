@@ -13,6 +13,7 @@
 
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
+#include "support/scoped_env.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -523,30 +524,11 @@ TEST_F(CascadeTest, StageNamesOverSixtyThreeBytesAreRefused) {
   }
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST_F(CascadeTest, ProgramsResolveInTheStartDirectoryNeverOnPath) {
   fs::create_directory(start_ / "bin");
   fs::create_symlink(test::binPath("serpent-seal"), start_ / "bin" / "pseal");
   const char* path = std::getenv("PATH");
-  ScopedEnv onPath("PATH", (start_ / "bin").string() + ":" + (path ? path : ""));
+  test::ScopedEnv onPath("PATH", (start_ / "bin").string() + ":" + (path ? path : ""));
   writeFile(start_ / "source.bin", plain_);
 
   EXPECT_EQ(cascade_.EncryptFile(StageList{CipherStage{"pseal", "serpent.key"}}, "source.bin", "p.bin"), std::nullopt);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/start_dir.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -18,16 +19,6 @@ namespace zuv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Makes a folder the current one for the lifetime of the object.
-class ScopedCurrentDir {
- public:
-  explicit ScopedCurrentDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-  ~ScopedCurrentDir() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 class ProcessTest : public testing::Test {
  protected:
@@ -54,7 +45,7 @@ class ProcessTest : public testing::Test {
   }
 
   TempDir dir_;
-  ScopedCurrentDir inside_{dir_.path()};
+  ScopedStartDir inside_{dir_.path()};
 };
 
 TEST_F(ProcessTest, PassesEveryArgumentUnchanged) {

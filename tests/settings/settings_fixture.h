@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "platform/local_encoding.h"
 #include "platform/ui.h"
+#include "support/scoped_env.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 
@@ -22,30 +21,6 @@ inline std::string readText(const std::filesystem::path& p) {
   const Bytes b = readFile(p);
   return std::string(b.begin(), b.end());
 }
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class StartDirTest : public ::testing::Test {
  protected:

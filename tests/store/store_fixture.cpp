@@ -8,13 +8,6 @@ namespace zuv::test {
 
 namespace fs = std::filesystem;
 
-ScopedCurrentDir::ScopedCurrentDir(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
-
-ScopedCurrentDir::~ScopedCurrentDir() {
-  std::error_code ec;
-  fs::current_path(previous_, ec);
-}
-
 AppSettings defaultStoreSettings() {
   AppSettings settings;
   settings.addressDbPath = ".\\address\\SQaddr.db";

@@ -11,21 +11,10 @@
 
 #include "core/app_settings.h"
 #include "platform/ui.h"
+#include "support/start_dir.h"
 #include "support/temp_dir.h"
 
 namespace zuv::test {
-
-// Makes `dir` the current folder (the start directory) and goes back.
-class ScopedCurrentDir {
- public:
-  explicit ScopedCurrentDir(const std::filesystem::path& dir);
-  ~ScopedCurrentDir();
-  ScopedCurrentDir(const ScopedCurrentDir&) = delete;
-  ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 // The database paths as a fresh installation has them.
 AppSettings defaultStoreSettings();
@@ -39,7 +28,7 @@ class StoreTest : public testing::Test {
   StoreTest();
 
   TempDir dir;
-  ScopedCurrentDir enter{dir.path()};
+  ScopedStartDir enter{dir.path()};
   AppSettings settings = defaultStoreSettings();
   RecordingUi ui;
   const std::filesystem::path mailDb = dir / "mailbox/sqmail.db";
