@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
   save(main, out, "dummy-text-editor");
 
   for (int resource : {135, 229, 192, 293}) {
-    TextSettingsDialog dialog(textDialogSpec(resource), app.settingsContext(), &main);
+    TextSettingsDialog dialog(textDialogForm(resource), app.settingsContext(), &main);
     save(dialog, out, QStringLiteral("settings-%1").arg(resource));
   }
   for (auto which : {zuv::RadioDialog::EnCode, zuv::RadioDialog::Progress, zuv::RadioDialog::XMailer,
                      zuv::RadioDialog::ShowDummy, zuv::RadioDialog::MailFilter}) {
-    RadioSettingsDialog dialog(radioDialogSpec(which), app.settingsContext(), &main);
+    RadioSettingsDialog dialog(radioDialogForm(which), app.settingsContext(), &main);
     save(dialog, out, QStringLiteral("settings-%1").arg(static_cast<int>(which)));
   }
   PageSetupDialog pageSetup(app.editorSettings(), &main);

@@ -23,7 +23,7 @@ class SettingsDialogTest : public UiTest {
   }
   SettingsContext& context() { return app_->settingsContext(); }
   std::unique_ptr<TextSettingsDialog> textDialog(int resource) {
-    return std::make_unique<TextSettingsDialog>(ui::textDialogSpec(resource), context());
+    return std::make_unique<TextSettingsDialog>(ui::textDialogForm(resource), context());
   }
 };
 
@@ -143,7 +143,7 @@ TEST_F(SettingsDialogTest, RadioDialogsOpenWithTheirPreselectionAndApplyTheChoic
       {RadioDialog::MailFilter, "メールフィルタ設定", {"OFF (解除)", "ON (設定する)"}, 1},
   };
   for (const auto& c : cases) {
-    ui::RadioSettingsDialog dialog(ui::radioDialogSpec(c.which), context());
+    ui::RadioSettingsDialog dialog(ui::radioDialogForm(c.which), context());
     EXPECT_EQ(dialog.windowTitle(), c.caption);
     for (std::size_t i = 0; i < c.choices.size(); ++i) {
       auto* radio = dialog.findChild<QRadioButton*>(QStringLiteral("radio%1").arg(161 + i));
@@ -153,20 +153,20 @@ TEST_F(SettingsDialogTest, RadioDialogsOpenWithTheirPreselectionAndApplyTheChoic
     EXPECT_EQ(dialog.choice(), c.preselected) << c.caption.toStdString();
   }
   // Confirming EnCode unchanged sets Auto, whatever was chosen before.
-  ui::RadioSettingsDialog encode(ui::radioDialogSpec(RadioDialog::EnCode), context());
+  ui::RadioSettingsDialog encode(ui::radioDialogForm(RadioDialog::EnCode), context());
   encode.accept();
   EXPECT_EQ(context().settings.encodeMethod, EncodeMethod::Auto);
 
-  ui::RadioSettingsDialog progress(ui::radioDialogSpec(RadioDialog::Progress), context());
+  ui::RadioSettingsDialog progress(ui::radioDialogForm(RadioDialog::Progress), context());
   progress.setChoice(1);
   progress.reject();
   EXPECT_EQ(context().settings.quietMode, 1);
-  ui::RadioSettingsDialog progressOk(ui::radioDialogSpec(RadioDialog::Progress), context());
+  ui::RadioSettingsDialog progressOk(ui::radioDialogForm(RadioDialog::Progress), context());
   progressOk.setChoice(1);
   progressOk.accept();
   EXPECT_EQ(context().settings.quietMode, 0);
 
-  ui::RadioSettingsDialog filter(ui::radioDialogSpec(RadioDialog::MailFilter), context());
+  ui::RadioSettingsDialog filter(ui::radioDialogForm(RadioDialog::MailFilter), context());
   filter.setChoice(0);
   filter.accept();
   EXPECT_EQ(fileText("mailfilt.dat"), "0\r\n");

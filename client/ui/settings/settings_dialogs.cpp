@@ -20,8 +20,8 @@ namespace zuv::ui {
 
 namespace {
 
-const std::vector<TextDialogSpec>& textSpecs() {
-  static const std::vector<TextDialogSpec> specs = {
+const std::vector<TextDialogForm>& textForms() {
+  static const std::vector<TextDialogForm> forms = {
       {135, "SMTP ; SMTP-AUTH サーバーの設定", SettingsFile::SmtpMyAd, {}, nullptr, {nullptr, nullptr},
        {{1036, "送信ﾒｰﾙ（SMTP）\n(SMTP-AUTH)ｻｰﾊﾞｰ", "smtpHost", 50},
         {1037, "電子ﾒｰﾙｱﾄﾞﾚｽ", "mailAddress", 50},
@@ -54,7 +54,7 @@ const std::vector<TextDialogSpec>& textSpecs() {
         {1004, "復号化鍵", "groupDecKey", 126}},
        true},
   };
-  return specs;
+  return forms;
 }
 
 const SettingsField& field(const char* name) {
@@ -81,36 +81,36 @@ QButtonGroup* radioRow(QWidget* owner, QLayout* into, const char* box, const std
 
 }  // namespace
 
-const TextDialogSpec& textDialogSpec(int resource) {
-  for (const auto& spec : textSpecs()) {
-    if (spec.resource == resource) return spec;
+const TextDialogForm& textDialogForm(int resource) {
+  for (const auto& form : textForms()) {
+    if (form.resource == resource) return form;
   }
   throw std::logic_error("no text settings dialog " + std::to_string(resource));
 }
 
-TextSettingsDialog::TextSettingsDialog(const TextDialogSpec& spec, SettingsContext& context, QWidget* parent)
-    : QDialog(parent), spec_(spec), context_(context) {
-  setWindowTitle(QString::fromUtf8(spec.caption));
+TextSettingsDialog::TextSettingsDialog(const TextDialogForm& form, SettingsContext& context, QWidget* parent)
+    : QDialog(parent), form_(form), context_(context) {
+  setWindowTitle(QString::fromUtf8(form.caption));
   const AppSettings& s = context.settings;
   auto* layout = new QVBoxLayout(this);
 
   auto addGroups = [&] {
-    for (const OffOnGroup& g : spec.groups) {
+    for (const OffOnGroup& g : form.groups) {
       QButtonGroup* group = radioRow(this, layout, g.box, {{g.offId, g.offText}, {g.onId, g.onText}}, false);
       groups_.emplace_back(g.field, group);
       group->button(fieldText(field(g.field), s) == "1" ? 1 : 0)->setChecked(true);
     }
   };
-  if (spec.groupsFirst) addGroups();
+  if (form.groupsFirst) addGroups();
 
   auto* grid = new QGridLayout;
   int row = 0;
-  if (spec.columnCaptions[0]) {
-    grid->addWidget(new QLabel(QString::fromUtf8(spec.columnCaptions[0])), row, 1);
-    grid->addWidget(new QLabel(QString::fromUtf8(spec.columnCaptions[1])), row, 0);
+  if (form.columnCaptions[0]) {
+    grid->addWidget(new QLabel(QString::fromUtf8(form.columnCaptions[0])), row, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8(form.columnCaptions[1])), row, 0);
     ++row;
   }
-  for (const TextControl& c : spec.texts) {
+  for (const TextControl& c : form.texts) {
     auto* edit = new QLineEdit(fromLocal(fieldText(field(c.field), s)));
     edit->setObjectName(QString::fromLatin1(c.field));
     edit->setMaxLength(c.entryLimit);
@@ -123,14 +123,14 @@ TextSettingsDialog::TextSettingsDialog(const TextDialogSpec& spec, SettingsConte
     edits_.emplace_back(c.field, edit);
     ++row;
   }
-  if (spec.textBox) {
-    auto* box = new QGroupBox(QString::fromUtf8(spec.textBox));
+  if (form.textBox) {
+    auto* box = new QGroupBox(QString::fromUtf8(form.textBox));
     box->setLayout(grid);
     layout->addWidget(box);
   } else {
     layout->addLayout(grid);
   }
-  if (!spec.groupsFirst) addGroups();
+  if (!form.groupsFirst) addGroups();
   layout->addWidget(okCancelButtons(this));
 }
 
@@ -158,7 +158,7 @@ void TextSettingsDialog::accept() {
   AppSettings entered = context_.settings;
   for (const auto& [name, edit] : edits_) setFieldText(field(name), entered, toLocal(edit->text()));
   for (const auto& [name, group] : groups_) setFieldText(field(name), entered, group->checkedId() == 1 ? "1" : "0");
-  if (const auto problem = checkEntries(spec_.file, entered)) {
+  if (const auto problem = checkEntries(form_.file, entered)) {
     // The data exchange refuses the entry and keeps the dialog open on it.
     const std::string text = problem->kind == FieldProblem::TooLong
                                  ? "Please enter no more than " + std::to_string(problem->field->longest) + " characters."
@@ -168,36 +168,36 @@ void TextSettingsDialog::accept() {
     return;
   }
   QDialog::accept();
-  if (spec_.file == SettingsFile::SmtpMyAd) {
+  if (form_.file == SettingsFile::SmtpMyAd) {
     smtpHostSetup(context_, entered);
   } else {
-    applyFileDialog(context_, spec_.file, entered);
+    applyFileDialog(context_, form_.file, entered);
   }
 }
 
-const RadioDialogSpec& radioDialogSpec(RadioDialog dialog) {
-  static const std::vector<RadioDialogSpec> specs = {
+const RadioDialogForm& radioDialogForm(RadioDialog dialog) {
+  static const std::vector<RadioDialogForm> forms = {
       {RadioDialog::EnCode, "コード選択", "En Code", {"Mime", "Base64", "Uuencode", "Auto"}},
       {RadioDialog::Progress, "送信経過の表示", "送信の途中経過", {"表示しない", "表示する"}},
       {RadioDialog::XMailer, "X_Mailer 項目", "X-Mailer", {"Middle(標準)", "Fine(詳細)"}},
       {RadioDialog::ShowDummy, "ダミーテキストの表示", "ShowDummy", {"本文を表示", "ダミーテキストを表示"}},
       {RadioDialog::MailFilter, "メールフィルタ設定", "Filter", {"OFF (解除)", "ON (設定する)"}},
   };
-  for (const auto& spec : specs) {
-    if (spec.dialog == dialog) return spec;
+  for (const auto& form : forms) {
+    if (form.dialog == dialog) return form;
   }
   throw std::logic_error("no radio settings dialog");
 }
 
-RadioSettingsDialog::RadioSettingsDialog(const RadioDialogSpec& spec, SettingsContext& context, QWidget* parent)
-    : QDialog(parent), spec_(spec), context_(context) {
-  setWindowTitle(QString::fromUtf8(spec.caption));
+RadioSettingsDialog::RadioSettingsDialog(const RadioDialogForm& form, SettingsContext& context, QWidget* parent)
+    : QDialog(parent), form_(form), context_(context) {
+  setWindowTitle(QString::fromUtf8(form.caption));
   auto* layout = new QVBoxLayout(this);
   std::vector<std::pair<int, const char*>> buttons;
   int id = 161;
-  for (const char* text : spec.choices) buttons.emplace_back(id++, text);
-  group_ = radioRow(this, layout, spec.box, buttons, true);
-  setChoice(radioPreselection(spec.dialog, context.settings));
+  for (const char* text : form.choices) buttons.emplace_back(id++, text);
+  group_ = radioRow(this, layout, form.box, buttons, true);
+  setChoice(radioPreselection(form.dialog, context.settings));
   layout->addWidget(okCancelButtons(this));
   setMinimumWidth(260);
 }
@@ -208,7 +208,7 @@ void RadioSettingsDialog::setChoice(int choice) { group_->button(choice)->setChe
 
 void RadioSettingsDialog::accept() {
   QDialog::accept();
-  applyRadioDialog(context_, spec_.dialog, choice());
+  applyRadioDialog(context_, form_.dialog, choice());
 }
 
 }  // namespace zuv::ui

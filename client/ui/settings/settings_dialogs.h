@@ -37,7 +37,7 @@ struct OffOnGroup {
   const char* onText;
 };
 
-struct TextDialogSpec {
+struct TextDialogForm {
   int resource;
   const char* caption;
   SettingsFile file;
@@ -48,12 +48,12 @@ struct TextDialogSpec {
   bool groupsFirst;
 };
 
-const TextDialogSpec& textDialogSpec(int resource);
+const TextDialogForm& textDialogForm(int resource);
 
 class TextSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  TextSettingsDialog(const TextDialogSpec& spec, SettingsContext& context, QWidget* parent = nullptr);
+  TextSettingsDialog(const TextDialogForm& form, SettingsContext& context, QWidget* parent = nullptr);
   QLineEdit* edit(const char* field) const;
   // Choice 0 ("No"/"Off") or 1 of the group editing `field`.
   int choice(const char* field) const;
@@ -61,31 +61,31 @@ class TextSettingsDialog : public QDialog {
   void accept() override;
 
  private:
-  const TextDialogSpec& spec_;
+  const TextDialogForm& form_;
   SettingsContext& context_;
   std::vector<std::pair<const char*, QLineEdit*>> edits_;
   std::vector<std::pair<const char*, QButtonGroup*>> groups_;
 };
 
-struct RadioDialogSpec {
+struct RadioDialogForm {
   RadioDialog dialog;
   const char* caption;
   const char* box;
   std::vector<const char*> choices;  // control ids 161, 162, ...
 };
 
-const RadioDialogSpec& radioDialogSpec(RadioDialog dialog);
+const RadioDialogForm& radioDialogForm(RadioDialog dialog);
 
 class RadioSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  RadioSettingsDialog(const RadioDialogSpec& spec, SettingsContext& context, QWidget* parent = nullptr);
+  RadioSettingsDialog(const RadioDialogForm& form, SettingsContext& context, QWidget* parent = nullptr);
   int choice() const;
   void setChoice(int choice);
   void accept() override;
 
  private:
-  const RadioDialogSpec& spec_;
+  const RadioDialogForm& form_;
   SettingsContext& context_;
   QButtonGroup* group_;
 };

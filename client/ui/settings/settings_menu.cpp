@@ -9,13 +9,13 @@ namespace zuv::ui {
 void registerSettingsCommands(MainWindow& window, SettingsContext& context) {
   auto text = [&window, &context](int resource) {
     return [&window, &context, resource] {
-      TextSettingsDialog dialog(textDialogSpec(resource), context, &window);
+      TextSettingsDialog dialog(textDialogForm(resource), context, &window);
       dialog.exec();
     };
   };
   auto radio = [&window, &context](RadioDialog which) {
     return [&window, &context, which] {
-      RadioSettingsDialog dialog(radioDialogSpec(which), context, &window);
+      RadioSettingsDialog dialog(radioDialogForm(which), context, &window);
       dialog.exec();
     };
   };
