@@ -22,10 +22,15 @@ FontEntry readFont(QSettings& profile, const QString& section) {
   return f;
 }
 
+// Only entries the user changed are written, so the profile keeps what it had.
+void putChanged(QSettings& profile, const QString& key, const QVariant& before, const QVariant& after) {
+  if (before != after) profile.setValue(key, after);
+}
+
 void writeFont(QSettings& profile, const QString& section, const FontEntry& loaded, const FontEntry& now) {
   if (!now.isSet()) return;
   auto put = [&](const char* entry, const QVariant& before, const QVariant& after) {
-    if (before != after) profile.setValue(section + QLatin1Char('/') + QLatin1String(entry), after);
+    putChanged(profile, section + QLatin1Char('/') + QLatin1String(entry), before, after);
   };
   put("Height", loaded.height, now.height);
   put("Weight", loaded.weight, now.weight);
@@ -75,7 +80,7 @@ EditorSettings loadEditorSettings(QSettings& profile) {
 
 void saveChangedEditorSettings(QSettings& profile, const EditorSettings& loaded, const EditorSettings& now) {
   auto put = [&](const char* key, const QVariant& before, const QVariant& after) {
-    if (before != after) profile.setValue(QLatin1String(key), after);
+    putChanged(profile, QLatin1String(key), before, after);
   };
   put("PageSetup/Header", loaded.header, now.header);
   put("PageSetup/Footer", loaded.footer, now.footer);
