@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/local_encoding.h"
+
 namespace zuv {
 
 namespace {
-
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -20,7 +20,7 @@ int compareLocalNoCase(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
-    const bool da = isLeadByte(ca) && i + 1 < a.size(), db = isLeadByte(cb) && j + 1 < b.size();
+    const bool da = isLocalLeadByte(ca) && i + 1 < a.size(), db = isLocalLeadByte(cb) && j + 1 < b.size();
     // A character is its lead byte (and trail byte): compare lead bytes or
     // single bytes first, folding only single-byte letters.
     const unsigned char ka = da ? ca : lowerAscii(ca), kb = db ? cb : lowerAscii(cb);
