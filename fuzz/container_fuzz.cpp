@@ -14,6 +14,7 @@
 
 #include "cloud/container.h"
 #include "platform/paths.h"
+#include "support/recording_ui.h"
 
 namespace fs = std::filesystem;
 

@@ -3,6 +3,7 @@
 
 #include "fuzz_lines.h"
 #include "mime/mail_header.h"
+#include "support/recording_ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zuv::RecordingUi ui;

@@ -2,6 +2,7 @@
 // the JIS X 0201 katakana pre-passes and the strict kit conversions, and
 // the EUC-JP and UTF-8 converters.
 #include "mime/charset.h"
+#include "support/recording_ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const zuv::CByteBuffer in(data, size);

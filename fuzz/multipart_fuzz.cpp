@@ -4,6 +4,7 @@
 
 #include "fuzz_lines.h"
 #include "mime/plain_display.h"
+#include "support/recording_ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   zuv::RecordingUi ui;

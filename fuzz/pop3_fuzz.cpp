@@ -6,6 +6,7 @@
 #include <string>
 
 #include "net/pop3_session.h"
+#include "support/recording_ui.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "mime/charset.h"
 #include "platform/encoding_kit.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_ui.h"
 #include "cloud/container.h"
 #include "platform/paths.h"
 

@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 
+#include "cli/cli_ui.h"
 #include "core/address_book.h"
 #include "core/app_settings.h"
 #include "crypt/cipher_cascade.h"
 #include "platform/paths.h"
-#include "platform/ui.h"
 
 namespace {
 

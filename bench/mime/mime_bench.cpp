@@ -16,6 +16,7 @@
 
 #include "mime/plain_display.h"
 #include "platform/local_encoding.h"
+#include "support/recording_ui.h"
 
 namespace {
 

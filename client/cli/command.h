@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"
+#include "cli/cli_ui.h"
 
 namespace zuv::cli {
 

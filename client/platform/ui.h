@@ -2,12 +2,12 @@
 //
 // The core never calls a window toolkit. Every message box, question,
 // status-bar text and file choice an operation needs goes through Ui, which
-// has three implementations: the Qt windows, the command line (CliUi) and a
-// recording fake for tests (RecordingUi). Texts crossing the seam are in the
-// local encoding (CP932 bytes), exactly as the core holds them.
+// has three implementations: the Qt windows (client/ui), the command line
+// (client/cli) and a recording fake for tests (tests/support). Texts crossing
+// the seam are in the local encoding (CP932 bytes), exactly as the core holds
+// them.
 #pragma once
 
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,54 +51,6 @@ class Ui {
   // The send dialog, opened with `values`; on OK it has replaced them with
   // what the user confirmed. False when the user cancelled.
   virtual bool sendDialog(SendDialogValues& values) = 0;
-};
-
-// Test fake: records everything and answers from scripted queues (falling
-// back to the first button of the box, or to "cancel" for choosers).
-class RecordingUi : public Ui {
- public:
-  struct Message {
-    std::string text;
-    std::string caption;
-    Buttons buttons;
-  };
-
-  Answer message(const std::string& text, const std::string& caption, Buttons buttons) override;
-  void status(const std::string& text) override;
-  std::optional<std::string> chooseFile(const FileChoice& choice) override;
-  std::optional<std::string> chooseFolder(const std::string& title) override;
-  bool sendDialog(SendDialogValues& values) override;
-
-  std::vector<Message> messages;
-  std::vector<std::string> statuses;
-  std::vector<FileChoice> fileChoices;
-  std::deque<Answer> answers;                    // consumed by message()
-  std::deque<std::optional<std::string>> files;  // consumed by chooseFile() / chooseFolder()
-  std::vector<SendDialogValues> sendDialogs;     // what each send dialog was opened with
-  // Consumed by sendDialog(): nothing cancels, values replace the dialog's;
-  // with the queue empty the dialog is confirmed unchanged.
-  std::deque<std::optional<SendDialogValues>> sendAnswers;
-
-  // The texts of all messages shown, in order.
-  std::vector<std::string> texts() const;
-};
-
-// Command line: messages go to standard error as "[caption] text" in UTF-8;
-// a question is answered Yes/Ok only when the command was given --yes
-// (assumeYes), else No/Cancel. Choosers return the configured path; the send
-// dialog takes the values the command's options gave (sendValues), or is
-// confirmed unchanged when there are none.
-class CliUi : public Ui {
- public:
-  Answer message(const std::string& text, const std::string& caption, Buttons buttons) override;
-  void status(const std::string& text) override;
-  std::optional<std::string> chooseFile(const FileChoice& choice) override;
-  std::optional<std::string> chooseFolder(const std::string& title) override;
-  bool sendDialog(SendDialogValues& values) override;
-
-  bool assumeYes = false;
-  std::optional<SendDialogValues> sendValues;
-  std::optional<std::string> chosenPath;  // answer to any chooser
 };
 
 }  // namespace zuv

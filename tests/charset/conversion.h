@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mime/byte_buffer.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace zuv::test {

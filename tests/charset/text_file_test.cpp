@@ -8,7 +8,7 @@
 
 #include "mime/text_file.h"
 #include "platform/local_encoding.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 
 namespace zuv::test {

@@ -15,6 +15,7 @@
 #include "cloud_fixture.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
+#include "support/recording_ui.h"
 
 namespace zuv {
 namespace {

@@ -7,6 +7,7 @@
 #include "cloud_fixture.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 
 namespace zuv {

@@ -12,6 +12,7 @@
 #include "crypt/cipher_cascade.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/tool_run.h"
 

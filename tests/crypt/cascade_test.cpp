@@ -13,6 +13,7 @@
 
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
+#include "support/recording_ui.h"
 #include "support/scoped_env.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"

@@ -24,6 +24,7 @@
 #include "crypt/cipher_cascade.h"
 #include "mime/message_builder.h"
 #include "platform/local_encoding.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

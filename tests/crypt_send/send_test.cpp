@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "server_process.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

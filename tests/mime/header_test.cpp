@@ -9,6 +9,7 @@
 
 #include "mime/mail_header.h"
 #include "mime_fixture.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

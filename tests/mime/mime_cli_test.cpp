@@ -10,6 +10,7 @@
 #include "core/mail_store.h"
 #include "mime_fixture.h"
 #include "platform/local_encoding.h"
+#include "support/recording_ui.h"
 #include "support/tool_run.h"
 #include "support/vectors.h"
 

@@ -7,7 +7,7 @@
 #include "core/app_settings.h"
 #include "mime/multipart.h"
 #include "platform/local_encoding.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "mime_fixture.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

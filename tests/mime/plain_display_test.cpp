@@ -13,6 +13,7 @@
 #include "core/mail_store.h"
 #include "mime_fixture.h"
 #include "platform/paths.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

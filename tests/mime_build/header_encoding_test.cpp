@@ -9,7 +9,7 @@
 #include "mime/charset.h"
 #include "mime/header_encoding.h"
 #include "mime/transfer_encoding.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

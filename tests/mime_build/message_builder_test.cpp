@@ -16,7 +16,7 @@
 #include "build_fixture.h"
 #include "mime/message_builder.h"
 #include "mime/transfer_encoding.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

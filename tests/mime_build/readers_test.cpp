@@ -14,7 +14,7 @@
 
 #include "build_fixture.h"
 #include "mime/message_builder.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/local_encoding.h"
 #include "pop3_settings.h"
 #include "server_process.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 

@@ -10,6 +10,7 @@
 #include "net/pop3_download.h"
 #include "net/pop3_session.h"
 #include "pop3_settings.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 

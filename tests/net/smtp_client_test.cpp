@@ -11,6 +11,7 @@
 #include "net/smtp_client.h"
 #include "platform/local_encoding.h"
 #include "server_process.h"
+#include "support/recording_ui.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 

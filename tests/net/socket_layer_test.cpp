@@ -9,6 +9,7 @@
 
 #include "fake_server.h"
 #include "net/socket_layer.h"
+#include "support/recording_ui.h"
 
 namespace zuv::net {
 namespace {

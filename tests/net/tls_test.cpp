@@ -10,6 +10,7 @@
 #include "net/smtp_client.h"
 #include "pop3_settings.h"
 #include "server_process.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

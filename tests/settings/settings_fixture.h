@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/local_encoding.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 #include "support/scoped_env.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"

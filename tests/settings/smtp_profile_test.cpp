@@ -8,6 +8,7 @@
 
 #include "core/smtp_profile.h"
 #include "settings_fixture.h"
+#include "support/recording_ui.h"
 
 namespace zuv::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/app_settings.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 

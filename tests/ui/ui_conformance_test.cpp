@@ -5,8 +5,9 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "cli/cli_ui.h"
 #include "platform/local_encoding.h"
-#include "platform/ui.h"
+#include "support/recording_ui.h"
 #include "qt_ui.h"
 #include "text_codec.h"
 #include "ui_fixture.h"

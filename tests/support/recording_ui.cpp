@@ -1,8 +1,4 @@
-#include "platform/ui.h"
-
-#include <cstdio>
-
-#include "platform/local_encoding.h"
+#include "support/recording_ui.h"
 
 namespace zuv {
 
@@ -17,21 +13,6 @@ Answer firstButton(Buttons buttons) {
       return Answer::Yes;
   }
   return Answer::Ok;
-}
-
-Answer agree(Buttons buttons) { return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes; }
-
-Answer decline(Buttons buttons) {
-  switch (buttons) {
-    case Buttons::Ok:
-      return Answer::Ok;
-    case Buttons::OkCancel:
-    case Buttons::YesNoCancel:
-      return Answer::Cancel;
-    case Buttons::YesNo:
-      return Answer::No;
-  }
-  return Answer::Cancel;
 }
 }  // namespace
 
@@ -75,23 +56,6 @@ std::vector<std::string> RecordingUi::texts() const {
   std::vector<std::string> out;
   for (const auto& m : messages) out.push_back(m.text);
   return out;
-}
-
-Answer CliUi::message(const std::string& text, const std::string& caption, Buttons buttons) {
-  std::fprintf(stderr, "[%s] %s\n", utf8FromLocal(caption).c_str(), utf8FromLocal(text).c_str());
-  // A question is never answered "yes" unless the user said so up front.
-  return buttons == Buttons::Ok ? Answer::Ok : (assumeYes ? agree(buttons) : decline(buttons));
-}
-
-void CliUi::status(const std::string& text) { std::fprintf(stderr, "%s\n", utf8FromLocal(text).c_str()); }
-
-std::optional<std::string> CliUi::chooseFile(const FileChoice&) { return chosenPath; }
-
-std::optional<std::string> CliUi::chooseFolder(const std::string&) { return chosenPath; }
-
-bool CliUi::sendDialog(SendDialogValues& values) {
-  if (sendValues) values = *sendValues;
-  return true;
 }
 
 }  // namespace zuv
