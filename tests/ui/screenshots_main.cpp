@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   save(main, out, "compose-windows");
   main.mdiArea()->closeAllSubWindows();
 
-  const std::vector<std::string> attached = {"/home/taro/資料/見積書.pdf", "/home/taro/写真/現場.jpg"};
+  const std::vector<std::string> attached = {zuv::localFromUtf8("/home/taro/資料/見積書.pdf"),
+                                             zuv::localFromUtf8("/home/taro/写真/現場.jpg")};
   AttachDialog attach(attached, app.ui(), &main);
   save(attach, out, "attach-dialog");
   zuv::SendDialogValues values{zuv::localFromUtf8("鈴木 花子 <hanako@example.jp>"), zuv::localFromUtf8("打ち合わせの件"),

@@ -30,8 +30,7 @@ QString titleOf(ComposeKind kind) {
   switch (kind) {
     case ComposeKind::NewMessage: return QStringLiteral("新規メール");
     case ComposeKind::Reply: return QStringLiteral("返信");
-    // The document string of its window kind.
-    case ComposeKind::CryptedMessage: return QStringLiteral("ewrew");
+    case ComposeKind::CryptedMessage: return QStringLiteral("暗号メール");
   }
   return {};
 }
