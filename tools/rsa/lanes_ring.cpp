@@ -46,10 +46,16 @@ void fromLanes(Limb* out, std::size_t n, const Limb* lanes, std::size_t count) {
 
 #define ZUV_IFMA __attribute__((target("avx512f,avx512ifma")))
 
-// The masked forms with every lane selected: the plain ones start from an
-// undefined register, which GCC 12 reports as maybe uninitialised.
-ZUV_IFMA inline __m128i low128(__m512i v) { return _mm512_mask_extracti32x4_epi32(_mm_setzero_si128(), 0xf, v, 0); }
-// Lanes 1-7 of low, then lane 0 of high.
+// Lane 1 straight from the register's low quarter (the intrinsics would
+// first extract the quarter into a register of its own).
+ZUV_IFMA inline Limb laneOne(__m512i v) {
+  Limb lane;
+  asm("vpextrq $1, %x1, %0" : "=r"(lane) : "v"(v));
+  return lane;
+}
+// Lanes 1-7 of low, then lane 0 of high. The masked form with every lane
+// selected: the plain one starts from an undefined register, which GCC 12
+// reports as maybe uninitialised.
 ZUV_IFMA inline __m512i dropLane(__m512i high, __m512i low) {
   return _mm512_mask_alignr_epi64(low, 0xff, high, low, 1);
 }
@@ -63,7 +69,10 @@ ZUV_IFMA inline __m512i dropLane(__m512i high, __m512i low) {
 //
 // The lowest lane lives in t0 and is computed from lane 1 as it stood before
 // the row plus the row's scalar terms, so the vector unit is not on the path
-// from one y to the next; the vector's own lane 0 is never read.
+// from one y to the next; the vector's own lane 0 is never read. That path
+// is kept short: y is made 12 bits up (y << 12 = t0 * (k0 << 12) mod 2^64
+// needs no mask, and the high word of n0 * (y << 12) is n0 * y >> 52), and
+// the carry of t0 + lo52(n0 * y), a multiple of 2^52, follows from t0 alone.
 template <std::size_t K>
 ZUV_IFMA void almostMontgomery(Limb* r, const Limb* a, const Limb* b, const Limb* N, std::size_t L, Limb k0) {
   __m512i A[K], M[K], acc[K];
@@ -73,30 +82,36 @@ ZUV_IFMA void almostMontgomery(Limb* r, const Limb* a, const Limb* b, const Limb
     M[k] = _mm512_loadu_si512(N + 8 * k);
     acc[k] = zero;
   }
+  constexpr unsigned kUp = 64 - kLaneBits;
   const Limb a0 = a[0], a1 = a[1], n0 = N[0], n1 = N[1];
-  Limb t0 = 0;
+  const Limb k0Up = k0 << kUp;
+  // Lane 0 with the low half of the row's a[0] * b[i] already in.
+  Limb t0 = (a0 * b[0]) & kLaneMask;
   for (std::size_t i = 0; i < L; ++i) {
     const Limb bi = b[i];
-    const Limb lane1 = static_cast<Limb>(_mm_extract_epi64(low128(acc[0]), 1));
-    const Wide ab = static_cast<Wide>(a0) * bi;
-    t0 += static_cast<Limb>(ab) & kLaneMask;
-    const Limb y = (t0 * k0) & kLaneMask;
-    // t0 + n0 * y ends in 52 zero bits; what is above them moves up a lane.
-    const Limb carry = static_cast<Limb>((static_cast<Wide>(n0) * y + t0) >> kLaneBits);
+    const Limb lane1 = laneOne(acc[0]);
+    const Limb yUp = t0 * k0Up;
+    const Limb y = yUp >> kUp;
+    // t0 + lo52(n0 * y) ends in 52 zero bits: it is t0 rounded up to them.
+    const Limb carry = (t0 >> kLaneBits) + ((t0 & kLaneMask) != 0 ? 1 : 0);
     const __m512i B = _mm512_set1_epi64(static_cast<long long>(bi));
     const __m512i Y = _mm512_set1_epi64(static_cast<long long>(y));
+    // The row's products are summed apart and then added: the accumulator
+    // then waits on two additions and a lane move a row, not four
+    // multiply-adds.
+    __m512i high[K];
     for (std::size_t k = 0; k < K; ++k) {
-      acc[k] = _mm512_madd52lo_epu64(acc[k], A[k], B);
-      acc[k] = _mm512_madd52lo_epu64(acc[k], M[k], Y);
+      acc[k] = _mm512_add_epi64(
+          acc[k], _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(zero, A[k], B), M[k], Y));
+      high[k] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, A[k], B), M[k], Y);
     }
     for (std::size_t k = 0; k + 1 < K; ++k) acc[k] = dropLane(acc[k + 1], acc[k]);
     acc[K - 1] = dropLane(zero, acc[K - 1]);
-    for (std::size_t k = 0; k < K; ++k) {
-      acc[k] = _mm512_madd52hi_epu64(acc[k], A[k], B);
-      acc[k] = _mm512_madd52hi_epu64(acc[k], M[k], Y);
-    }
-    t0 = lane1 + (static_cast<Limb>(static_cast<Wide>(a1) * bi) & kLaneMask) + static_cast<Limb>(ab >> kLaneBits) +
-         (static_cast<Limb>(static_cast<Wide>(n1) * y) & kLaneMask) + carry;
+    for (std::size_t k = 0; k < K; ++k) acc[k] = _mm512_add_epi64(acc[k], high[k]);
+    const Limb next = i + 1 < L ? b[i + 1] : 0;
+    t0 = lane1 + ((a1 * bi) & kLaneMask) + static_cast<Limb>((static_cast<Wide>(a0) * bi) >> kLaneBits) +
+         ((a0 * next) & kLaneMask) + ((n1 * yUp) >> kUp) + static_cast<Limb>((static_cast<Wide>(n0) * yUp) >> 64) +
+         carry;
   }
   alignas(64) Limb sums[8 * K];
   for (std::size_t k = 0; k < K; ++k) _mm512_store_si512(sums + 8 * k, acc[k]);
