@@ -46,12 +46,9 @@ void fromLanes(Limb* out, std::size_t n, const Limb* lanes, std::size_t count) {
 
 #define ZUV_IFMA __attribute__((target("avx512f,avx512ifma")))
 
-// Lane 1 straight from the register's low quarter (the intrinsics would
-// first extract the quarter into a register of its own).
-ZUV_IFMA inline Limb laneOne(__m512i v) {
-  Limb lane;
-  asm("vpextrq $1, %x1, %0" : "=r"(lane) : "v"(v));
-  return lane;
+// Lane 2 of the register (the first of its second quarter).
+ZUV_IFMA inline Limb laneTwo(__m512i v) {
+  return static_cast<Limb>(_mm_cvtsi128_si64(_mm512_mask_extracti32x4_epi32(_mm_setzero_si128(), 0xf, v, 1)));
 }
 // Lanes 1-7 of low, then lane 0 of high. The masked form with every lane
 // selected: the plain one starts from an undefined register, which GCC 12
@@ -67,12 +64,15 @@ ZUV_IFMA inline __m512i dropLane(__m512i high, __m512i low) {
 // again; lanes collect unnormalised sums (at most 4L terms below 2^52, far
 // from 2^64) and carries are propagated once at the end.
 //
-// The lowest lane lives in t0 and is computed from lane 1 as it stood before
-// the row plus the row's scalar terms, so the vector unit is not on the path
-// from one y to the next; the vector's own lane 0 is never read. That path
-// is kept short: y is made 12 bits up (y << 12 = t0 * (k0 << 12) mod 2^64
-// needs no mask, and the high word of n0 * (y << 12) is n0 * y >> 52), and
-// the carry of t0 + lo52(n0 * y), a multiple of 2^52, follows from t0 alone.
+// The two lowest lanes live in t0 and t1: t0 is the next row's t1 plus the
+// row's scalar terms, and t1 lane 2 as it stood before the row plus its
+// terms, so the vector unit is two rows away from the path from one y to the
+// next; the vector's own lane 0 is never read. That path is kept short: y is
+// made 12 bits up (y << 12 = t0 * (k0 << 12) mod 2^64 needs no mask), and the
+// carry of t0 + lo52(n0 * y), a multiple of 2^52, follows from t0 alone.
+// Factors 12 bits up give both halves from one multiplication: for x, z
+// below 2^52, (x << 12) * z has hi52(x * z) as its high word and
+// lo52(x * z) << 12 as its low word.
 template <std::size_t K>
 ZUV_IFMA void almostMontgomery(Limb* r, const Limb* a, const Limb* b, const Limb* N, std::size_t L, Limb k0) {
   __m512i A[K], M[K], acc[K];
@@ -83,13 +83,20 @@ ZUV_IFMA void almostMontgomery(Limb* r, const Limb* a, const Limb* b, const Limb
     acc[k] = zero;
   }
   constexpr unsigned kUp = 64 - kLaneBits;
-  const Limb a0 = a[0], a1 = a[1], n0 = N[0], n1 = N[1];
+  const Limb a0 = a[0] << kUp, a1 = a[1] << kUp, a2 = a[2] << kUp;
+  const Limb n0 = N[0], n1 = N[1], n2 = N[2];
   const Limb k0Up = k0 << kUp;
+  auto both = [](Limb x, Limb z, Limb& high) {
+    const Wide p = static_cast<Wide>(x) * z;
+    high = static_cast<Limb>(p >> 64);
+    return static_cast<Limb>(p) >> kUp;
+  };
   // Lane 0 with the low half of the row's a[0] * b[i] already in.
-  Limb t0 = (a0 * b[0]) & kLaneMask;
+  Limb t0 = (a0 * b[0]) >> kUp;
+  Limb t1 = 0;
   for (std::size_t i = 0; i < L; ++i) {
     const Limb bi = b[i];
-    const Limb lane1 = laneOne(acc[0]);
+    const Limb lane2 = laneTwo(acc[0]);
     const Limb yUp = t0 * k0Up;
     const Limb y = yUp >> kUp;
     // t0 + lo52(n0 * y) ends in 52 zero bits: it is t0 rounded up to them.
@@ -109,9 +116,13 @@ ZUV_IFMA void almostMontgomery(Limb* r, const Limb* a, const Limb* b, const Limb
     acc[K - 1] = dropLane(zero, acc[K - 1]);
     for (std::size_t k = 0; k < K; ++k) acc[k] = _mm512_add_epi64(acc[k], high[k]);
     const Limb next = i + 1 < L ? b[i + 1] : 0;
-    t0 = lane1 + ((a1 * bi) & kLaneMask) + static_cast<Limb>((static_cast<Wide>(a0) * bi) >> kLaneBits) +
-         ((a0 * next) & kLaneMask) + ((n1 * yUp) >> kUp) + static_cast<Limb>((static_cast<Wide>(n0) * yUp) >> 64) +
-         carry;
+    Limb a0High, a1High, n0High, n1High;
+    both(a0, bi, a0High);
+    const Limb a1Low = both(a1, bi, a1High);
+    both(n0, yUp, n0High);
+    const Limb n1Low = both(n1, yUp, n1High);
+    t0 = t1 + a1Low + a0High + ((a0 * next) >> kUp) + n1Low + n0High + carry;
+    t1 = lane2 + ((a2 * bi) >> kUp) + a1High + ((n2 * yUp) >> kUp) + n1High;
   }
   alignas(64) Limb sums[8 * K];
   for (std::size_t k = 0; k < K; ++k) _mm512_store_si512(sums + 8 * k, acc[k]);
