@@ -9,9 +9,10 @@
 // keeps (a * b + m * N) / R below 2N for a, b < 2N. Only leave() brings a value
 // below N.
 //
-// Within a product, the lowest lane (the only one the next reduction factor
-// depends on) is kept in a general register, so the chain from one row to the
-// next is a few scalar instructions instead of a trip through the vector unit.
+// Within a product, the two lowest lanes (the next reduction factor depends
+// on the lowest) are kept in general registers, so the chain from one row to
+// the next is a few scalar instructions instead of a trip through the vector
+// unit.
 #pragma once
 
 #include <cstddef>
