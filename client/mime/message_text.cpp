@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <new>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -33,24 +32,22 @@ MessageLines MessageText::Lines(std::size_t first, std::size_t count) const {
 }
 
 void MessageText::Clear() {
-  data_.reset();
-  size_ = capacity_ = 0;
-  starts_ = {};
+  text_ = LargeBuffer();
+  index_ = LargeBuffer();
+  size_ = lineCount_ = 0;
 }
 
 void MessageText::Grow(std::size_t capacity) {
-  if (capacity <= capacity_) return;
-  char* grown = static_cast<char*>(std::realloc(data_.get(), capacity));
-  if (grown == nullptr) throw std::bad_alloc();
-  static_cast<void>(data_.release());
-  data_.reset(grown);
-  capacity_ = capacity;
+  if (capacity <= text_.size()) return;
+  LargeBuffer grown(capacity);
+  if (size_ > 0) std::memcpy(grown.data(), text_.data(), size_);
+  text_ = std::move(grown);
 }
 
 void MessageText::Assign(std::string_view bytes) {
   Clear();
   Grow(bytes.size() + 2);
-  if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(text_.data(), bytes.data(), bytes.size());
   size_ = bytes.size();
   Normalise();
 }
@@ -66,8 +63,8 @@ bool MessageText::ReadFile(const std::string& path) {
   in.seekg(0);
   Grow(std::max<std::size_t>(known > 0 ? static_cast<std::size_t>(known) + 3 : 0, 64 * 1024));
   while (in) {
-    if (capacity_ - size_ <= 2) Grow(2 * capacity_);
-    in.read(data_.get() + size_, static_cast<std::streamsize>(capacity_ - size_ - 2));
+    if (text_.size() - size_ <= 2) Grow(2 * text_.size());
+    in.read(text_.data() + size_, static_cast<std::streamsize>(text_.size() - size_ - 2));
     size_ += static_cast<std::size_t>(in.gcount());
   }
   Normalise();
@@ -76,78 +73,117 @@ bool MessageText::ReadFile(const std::string& path) {
 
 namespace {
 
-// Notes the line after the LF at `at`; true when that LF lacks its CR.
-inline bool noteLineFeed(const char* text, std::size_t at, std::vector<std::size_t>& starts) {
-  starts.push_back(at + 1);
-  return at == 0 || text[at - 1] != '\r';
+struct LineFeeds {
+  std::size_t all = 0;
+  std::size_t bare = 0;  // without a CR before them
+};
+
+bool bareAt(const char* text, std::size_t at) { return at == 0 || text[at - 1] != '\r'; }
+
+LineFeeds countFrom(const char* text, std::size_t from, std::size_t size) {
+  LineFeeds feeds;
+  for (const char* p = text + from; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - text)))); ++p) {
+    ++feeds.all;
+    feeds.bare += bareAt(text, static_cast<std::size_t>(p - text));
+  }
+  return feeds;
 }
 
-std::size_t indexFrom(const char* text, std::size_t from, std::size_t size, std::vector<std::size_t>& starts) {
-  std::size_t bare = 0;
+std::size_t* indexFrom(const char* text, std::size_t from, std::size_t size, std::size_t* starts) {
   for (const char* p = text + from; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - text)))); ++p) {
-    bare += noteLineFeed(text, static_cast<std::size_t>(p - text), starts);
+    *starts++ = static_cast<std::size_t>(p - text) + 1;
   }
-  return bare;
+  return starts;
 }
 
 #if defined(__x86_64__)
-// 32 bytes a turn: one compare gives every LF in them. Lines of mail are
-// short, so this beats a search call per line.
-__attribute__((target("avx2,bmi"))) std::size_t indexAvx2(const char* text, std::size_t size,
-                                                          std::vector<std::size_t>& starts) {
+// 32 bytes a turn: one compare gives every LF in them, another every CR;
+// an LF is bare when the byte before it (the previous turn's last, for the
+// first) is no CR. Lines of mail are short, so this beats a search per line.
+__attribute__((target("avx2,bmi"))) LineFeeds countAvx2(const char* text, std::size_t size) {
   const __m256i lineFeed = _mm256_set1_epi8('\n');
-  std::size_t bare = 0;
+  const __m256i carriageReturn = _mm256_set1_epi8('\r');
+  LineFeeds feeds;
+  std::uint32_t crBefore = 0;  // whether the byte before this turn is a CR
+  std::size_t at = 0;
+  for (; size - at >= 32; at += 32) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+    const auto lf = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, lineFeed)));
+    const auto cr = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, carriageReturn)));
+    const std::uint32_t afterCr = cr << 1 | crBefore;
+    feeds.all += static_cast<std::size_t>(__builtin_popcount(lf));
+    feeds.bare += static_cast<std::size_t>(__builtin_popcount(lf & ~afterCr));
+    crBefore = cr >> 31;
+  }
+  const LineFeeds rest = countFrom(text, at, size);
+  feeds.all += rest.all;
+  feeds.bare += rest.bare;
+  return feeds;
+}
+
+__attribute__((target("avx2,bmi"))) std::size_t* indexAvx2(const char* text, std::size_t size, std::size_t* starts) {
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
   std::size_t at = 0;
   for (; size - at >= 32; at += 32) {
     const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
     for (auto found = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, lineFeed))); found;
          found &= found - 1) {
-      bare += noteLineFeed(text, at + static_cast<std::size_t>(__builtin_ctz(found)), starts);
+      *starts++ = at + static_cast<std::size_t>(__builtin_ctz(found)) + 1;
     }
   }
-  return bare + indexFrom(text, at, size, starts);
+  return indexFrom(text, at, size, starts);
 }
 #endif
 
 }  // namespace
 
 std::size_t MessageText::IndexLines() {
-  starts_.clear();
-  // Mail lines are 78 bytes at most by custom: a guess that spares most
-  // regrowth of the index.
-  starts_.reserve(size_ / 64 + 2);
-  starts_.push_back(0);
+  const char* text = text_.data();
 #if defined(__x86_64__)
-  if (cpuHasAvx2()) return indexAvx2(data_.get(), size_, starts_);
+  const bool wide = cpuHasAvx2();
+  const LineFeeds feeds = wide ? countAvx2(text, size_) : countFrom(text, 0, size_);
+#else
+  const LineFeeds feeds = countFrom(text, 0, size_);
 #endif
-  return indexFrom(data_.get(), 0, size_, starts_);
+  // Every LF ends a line; a last line without one, and the end, take two more.
+  index_ = LargeBuffer((feeds.all + 2) * sizeof(std::size_t));
+  std::size_t* starts = Starts();
+  *starts++ = 0;
+#if defined(__x86_64__)
+  const std::size_t* end = wide ? indexAvx2(text, size_, starts) : indexFrom(text, 0, size_, starts);
+#else
+  const std::size_t* end = indexFrom(text, 0, size_, starts);
+#endif
+  lineCount_ = static_cast<std::size_t>(end - Starts()) - 1;
+  return feeds.bare;
 }
 
 void MessageText::Normalise() {
-  starts_.clear();
+  lineCount_ = 0;
   if (size_ == 0) return;
-  const bool lastLineOpen = data_.get()[size_ - 1] != '\n';
+  const bool lastLineOpen = text_.data()[size_ - 1] != '\n';
   // Most mail has every CR in place and needs no change.
   if (const std::size_t bareLineFeeds = IndexLines(); bareLineFeeds > 0) {
     // Every bare LF gets its CR, moving the text up from the back, in place.
     Grow(size_ + bareLineFeeds + 2);
-    char* text = data_.get();
+    char* text = text_.data();
     std::size_t from = size_;
     std::size_t to = size_ + bareLineFeeds;
     while (from > 0) {
       const char c = text[--from];
       text[--to] = c;
-      if (c == '\n' && (from == 0 || text[from - 1] != '\r')) text[--to] = '\r';
+      if (c == '\n' && bareAt(text, from)) text[--to] = '\r';
     }
     size_ += bareLineFeeds;
     IndexLines();
   }
-  // The last start is the end of the text, or the start of a last line
-  // without an LF, which gets its CR LF now.
+  // The index ends with the end of the text, or with the start of a last
+  // line without an LF, which gets its CR LF now.
   if (lastLineOpen) {
-    data_.get()[size_++] = '\r';
-    data_.get()[size_++] = '\n';
-    starts_.push_back(size_);
+    text_.data()[size_++] = '\r';
+    text_.data()[size_++] = '\n';
+    ++lineCount_;
+    Starts()[lineCount_] = size_;
   }
 }
 

@@ -16,12 +16,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/large_buffer.h"
 
 namespace zuv {
 
@@ -91,32 +90,32 @@ class MessageText {
   void Assign(std::string_view bytes);
   void Clear();
 
-  std::size_t LineCount() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+  std::size_t LineCount() const { return lineCount_; }
   std::string_view Line(std::size_t index) const {
-    return std::string_view(data_.get() + starts_[index], starts_[index + 1] - starts_[index]);
+    const std::size_t* starts = Starts();
+    return std::string_view(text_.data() + starts[index], starts[index + 1] - starts[index]);
   }
   // Lines [first, first + count), clipped to the text.
   MessageLines Lines(std::size_t first, std::size_t count) const;
   MessageLines AllLines() const { return MessageLines(*this, 0, LineCount()); }
-  std::string_view Text() const { return std::string_view(data_.get(), size_); }
+  std::string_view Text() const { return std::string_view(text_.data(), size_); }
 
  private:
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
   // Grows the buffer to `capacity` bytes (the content stays); throws
   // std::bad_alloc when it cannot.
   void Grow(std::size_t capacity);
   // Brings the `size_` raw bytes in the buffer to the line rule and indexes
   // the lines.
   void Normalise();
-  // starts_ from the text as it is; returns how many LFs lack their CR.
+  // The line index of the text as it is, with room for one line more;
+  // returns how many LFs lack their CR.
   std::size_t IndexLines();
+  std::size_t* Starts() const { return reinterpret_cast<std::size_t*>(index_.data()); }
 
-  std::unique_ptr<char, Free> data_;
+  LargeBuffer text_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  std::vector<std::size_t> starts_;  // each line's offset, then size_
+  LargeBuffer index_;  // each line's offset, then size_
+  std::size_t lineCount_ = 0;
 };
 
 inline std::string_view MessageLines::Iterator::operator*() const { return text_->Line(line_); }

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "mime/base64_decoder.h"
 #include "mime/charset.h"
 #include "platform/file_io.h"
+#include "platform/large_buffer.h"
 #include "platform/paths.h"
 
 namespace zuv {
@@ -26,18 +26,19 @@ bool writeBytes(std::FILE* file, const void* bytes, std::size_t count) {
   return count == 0 || std::fwrite(bytes, 1, count, file) == count;
 }
 
-// How much encoded text is decoded at a time into a file.
-constexpr std::size_t kPieceSize = 1 << 20;
+// How much encoded text is decoded at a time into a file: as much base64 as
+// fills one large buffer.
+constexpr std::size_t kPieceSize = (kLargeBufferBytes - 3) / 3 * 4;
 
 // Base64 in pieces of any size: the decoder carries a group cut between two.
 bool writeBase64(std::string_view text, std::FILE* file) {
-  std::vector<unsigned char> decoded(Base64Decoder::MaxDecoded(std::min(text.size(), kPieceSize)));
+  const LargeBuffer decoded(Base64Decoder::MaxDecoded(std::min(text.size(), kPieceSize)));
   Base64Decoder decoder;
   for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
     const std::size_t count = std::min(kPieceSize, text.size() - at);
-    const std::size_t written =
-        decoder.Feed(reinterpret_cast<const unsigned char*>(text.data() + at), count, decoded.data());
-    if (!writeBytes(file, decoded.data(), written)) return false;
+    unsigned char* out = reinterpret_cast<unsigned char*>(decoded.data());
+    const std::size_t written = decoder.Feed(reinterpret_cast<const unsigned char*>(text.data() + at), count, out);
+    if (!writeBytes(file, out, written)) return false;
   }
   unsigned char rest[3];
   return writeBytes(file, rest, decoder.Finish(rest));
