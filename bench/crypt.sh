@@ -16,7 +16,8 @@
 # 2. For information, the whole commands: `zuv send` of a message with the
 #    attachment to a local aiosmtpd (cascade, base64, SMTP, sent-folder copy),
 #    and `zuv save` of that attachment from the received message (imported at
-#    the recipient's start directory): part decoding plus cascade.
+#    the recipient's start directory): part decoding plus cascade. Then the
+#    peak memory of `zuv show` and `zuv save` on that message (/usr/bin/time).
 # Best of 3 wall times everywhere; every result is compared with the original.
 set -euo pipefail
 cd "$(dirname "$0")/.."
