@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,11 +20,6 @@ std::string_view MessageLines::Text() const {
   const std::string_view first = text_->Line(first_);
   const std::string_view last = text_->Line(first_ + count_ - 1);
   return std::string_view(first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data()));
-}
-
-MessageLines MessageLines::Sub(std::size_t first, std::size_t count) const {
-  first = std::min(first, count_);
-  return MessageLines(*text_, first_ + first, std::min(count, count_ - first));
 }
 
 MessageLines MessageText::Lines(std::size_t first, std::size_t count) const {

@@ -68,8 +68,6 @@ class MessageLines {
   Iterator end() const { return Iterator(text_, first_ + count_); }
   // The lines as one text, line ends included.
   std::string_view Text() const;
-  // Lines [first, first + count) of this run, clipped to it.
-  MessageLines Sub(std::size_t first, std::size_t count) const;
 
  private:
   const MessageText* text_ = nullptr;
