@@ -16,7 +16,8 @@
 # 2. For information, the whole commands: `zuv send` of a message with the
 #    attachment to a local aiosmtpd (cascade, base64, SMTP, sent-folder copy),
 #    and `zuv save` of that attachment from the received message (imported at
-#    the recipient's start directory): part decoding plus cascade.
+#    the recipient's start directory): part decoding plus cascade. Then the
+#    peak memory of `zuv show` and `zuv save` on that message (/usr/bin/time).
 # Best of 3 wall times everywhere; every result is compared with the original.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -162,3 +163,24 @@ echo
 echo "Whole commands (information: base64, SMTP to aiosmtpd, the mail store are included)"
 report "zuv send with the attachment" "$send_best" "$hand_seal"
 report "zuv save of the attachment" "$save_best" "$hand_open"
+
+# Peak memory of showing the received message and saving its attachment,
+# against the size of the message: a message is held once, and parts are
+# decoded into their files in pieces.
+n=$((n + 1))
+(cd "$alice" && "$bin/zuv" send --to bob@example.jp --subject big --body body.txt --attach "$work/big.bin" \
+  > /dev/null 2>&1)
+id=$(cd "$bob" && "$bin/zuv" import "$spool/msg-$n.eml" | tail -n 1)
+message_bytes=$(wc -c < "$spool/msg-$n.eml")
+part=$(cd "$bob" && "$bin/zuv" parts "$id" | awk -F '\t' '$2 == "big.bin" { print $1 }')
+peak() {  # COMMAND...: the peak resident size in kB
+  (cd "$bob" && /usr/bin/time -f %M -o "$work/peak" "$@" > /dev/null 2>&1) || { echo "$*: failed" >&2; exit 1; }
+  cat "$work/peak"
+}
+show_kb=$(peak "$bin/zuv" show "$id")
+rm -f "$work/saved.bin"
+save_kb=$(peak "$bin/zuv" save "$id" "$part" "$work/saved.bin" --yes)
+same "$work/saved.bin" "$work/big.bin" "zuv save"
+awk -v m="$message_bytes" -v show="$show_kb" -v save="$save_kb" 'BEGIN {
+  printf "peak memory on the %.1f MB message: zuv show %.1f MB (%.2f x), zuv save %.1f MB (%.2f x)\n",
+    m / 1e6, show * 1024 / 1e6, show * 1024 / m, save * 1024 / 1e6, save * 1024 / m }'

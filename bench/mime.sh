@@ -30,13 +30,23 @@ trap 'rm -rf "$work"' EXIT
 varied_bytes=$(xargs cat < "$work/varied.list" | wc -c)
 big_bytes=$(wc -c < "$work/big.eml")
 
-# row TASK BYTES TARGET: runs every peer on TARGET and prints one line.
+# row TASK BYTES TARGET: runs every peer on TARGET and prints one line. For
+# decode every peer also writes its decoded bytes, which must be the same.
 row() {
   local task=$1 bytes=$2 target=$3 ours theirs py
-  ours=$("$bin/mime-bench" "$task" "$target")
+  local out=()
+  [[ $task == decode ]] && out=("$work/ours.bin")
+  ours=$("$bin/mime-bench" "$task" "$target" "${out[@]}")
   theirs=""
-  if [[ -n $gmime ]]; then theirs=$("$gmime" "$task" "$target"); fi
-  py=$("$python" bench/mime/python_peer.py "$task" "$target")
+  [[ $task == decode ]] && out=("$work/gmime.bin")
+  if [[ -n $gmime ]]; then theirs=$("$gmime" "$task" "$target" "${out[@]}"); fi
+  [[ $task == decode ]] && out=("$work/python.bin")
+  py=$("$python" bench/mime/python_peer.py "$task" "$target" "${out[@]}")
+  if [[ $task == decode ]]; then
+    for peer in python ${gmime:+gmime}; do
+      cmp -s "$work/ours.bin" "$work/$peer.bin" || { echo "decode: ours and $peer decoded different bytes" >&2; exit 1; }
+    done
+  fi
   awk -v task="$task" -v b="$bytes" -v o="$ours" -v g="$theirs" -v p="$py" 'BEGIN {
     split(o, O, " "); split(p, P, " ")
     if (g != "") split(g, G, " ")

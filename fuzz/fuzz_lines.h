@@ -1,5 +1,6 @@
 // Fuzz input as the client reads a message: written to a file and read back
-// with u_File2CStringArray, so the line reader is fuzzed too.
+// (as lines with u_File2CStringArray, or loaded whole), so the file reader
+// is fuzzed too.
 #pragma once
 
 #include <unistd.h>
@@ -29,11 +30,16 @@ class FuzzFile {
   std::string path_;
 };
 
-inline std::vector<std::string> fuzzLines(const std::uint8_t* data, std::size_t size) {
+// The path of a file holding the fuzz input.
+inline const std::string& fuzzFile(const std::uint8_t* data, std::size_t size) {
   static const FuzzFile file;
   std::FILE* out = std::fopen(file.path().c_str(), "wb");
   if (out == nullptr || std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) std::abort();
+  return file.path();
+}
+
+inline std::vector<std::string> fuzzLines(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> lines;
-  if (!zuv::u_File2CStringArray(file.path(), lines)) std::abort();
+  if (!zuv::u_File2CStringArray(fuzzFile(data, size), lines)) std::abort();
   return lines;
 }

@@ -4,9 +4,10 @@
  * encoding) and the decoded subject, from, to and date of the message; or
  * decode the largest base64 part of one message.
  *
- *   gmime-peer split LISTFILE | decode FILE
+ *   gmime-peer split LISTFILE | decode FILE [OUT]
  *
- * Prints "<best seconds of ROUNDS rounds> <check>" like mime-bench. */
+ * Prints "<best seconds of ROUNDS rounds> <check>" like mime-bench; OUT
+ * gets the decoded bytes of one more, untimed decode. */
 #include <fcntl.h>
 #include <gmime/gmime.h>
 #include <stdio.h>
@@ -89,7 +90,7 @@ static long long split(char **paths, int count) {
   return parts;
 }
 
-static long long decodeLargest(const char *path) {
+static long long decodeLargest(const char *path, const char *outPath) {
   GMimeMessage *message = parse(path);
   if (!message) return -1;
   struct Walk walk = {0, 0, NULL, -1};
@@ -99,6 +100,12 @@ static long long decodeLargest(const char *path) {
     GMimeStream *out = g_mime_stream_mem_new();
     g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(walk.largest), out);
     bytes = g_mime_stream_length(out);
+    if (outPath) {
+      GByteArray *array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out));
+      FILE *file = fopen(outPath, "wb");
+      if (!file || fwrite(array->data, 1, array->len, file) != array->len) bytes = -1;
+      if (file && fclose(file) != 0) bytes = -1;
+    }
     g_object_unref(out);
   }
   g_object_unref(message);
@@ -126,8 +133,8 @@ static char **readList(const char *listFile, int *count) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: gmime-peer split LISTFILE | decode FILE\n");
+  if (argc != 3 && !(argc == 4 && strcmp(argv[1], "decode") == 0)) {
+    fprintf(stderr, "usage: gmime-peer split LISTFILE | decode FILE [OUT]\n");
     return 2;
   }
   g_mime_init();
@@ -139,10 +146,11 @@ int main(int argc, char **argv) {
   long long check = 0;
   for (int round = 0; round < ROUNDS; ++round) {
     double start = now();
-    check = split_mode ? split(paths, count) : decodeLargest(paths[0]);
+    check = split_mode ? split(paths, count) : decodeLargest(paths[0], NULL);
     double took = now() - start;
     if (took < best) best = took;
   }
+  if (argc == 4 && decodeLargest(paths[0], argv[3]) != check) check = -1;
   if (check < 0) {
     fprintf(stderr, "gmime-peer: a message could not be parsed\n");
     return 1;

@@ -2,12 +2,13 @@
 // window does (CMailMessage::LoadMessage: read, header decode, multipart
 // split, part records), and decodes the largest base64 part of a message.
 //
-//   mime-bench split LISTFILE   every message named in LISTFILE, one a line
-//   mime-bench decode FILE      one message, then its largest base64 part
+//   mime-bench split LISTFILE     every message named in LISTFILE, one a line
+//   mime-bench decode FILE [OUT]  one message, then its largest base64 part
 //
 // Prints "<best seconds of ROUNDS rounds> <check>", the check being the
 // number of part records (split) or of decoded bytes (decode), so the
-// script can see that every peer did the same work.
+// script can see that every peer did the same work. With OUT, one more
+// (untimed) decode writes the decoded bytes there for the script to compare.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -41,7 +42,7 @@ long long split(const std::vector<std::string>& paths, zuv::Ui& ui) {
   return parts;
 }
 
-long long decodeLargest(const std::string& path, zuv::Ui& ui) {
+long long decodeLargest(const std::string& path, zuv::Ui& ui, const char* out = nullptr) {
   zuv::CMailMessage message(ui);
   if (message.LoadMessage(path) != 1) return -1;
   int largest = -1;
@@ -54,14 +55,19 @@ long long decodeLargest(const std::string& path, zuv::Ui& ui) {
     }
   }
   if (largest < 0) return -1;
-  return static_cast<long long>(zuv::DecodePart(message, largest, ui).Length());
+  const zuv::CByteBuffer decoded = zuv::DecodePart(message, largest, ui);
+  if (out != nullptr) {
+    std::ofstream file(out, std::ios::binary);
+    if (!file.write(decoded.Data(), static_cast<std::streamsize>(decoded.Length()))) return -1;
+  }
+  return static_cast<long long>(decoded.Length());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: mime-bench split LISTFILE | decode FILE\n");
+  if (argc != 3 && !(argc == 4 && std::string(argv[1]) == "decode")) {
+    std::fprintf(stderr, "usage: mime-bench split LISTFILE | decode FILE [OUT]\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -75,6 +81,7 @@ int main(int argc, char** argv) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (took.count() < best) best = took.count();
   }
+  if (argc == 4 && decodeLargest(paths.front(), ui, argv[3]) != check) check = -1;
   if (check < 0 || !ui.messages.empty()) {
     std::fprintf(stderr, "mime-bench: a message was refused\n");
     return 1;

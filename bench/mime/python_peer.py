@@ -5,9 +5,10 @@ message, visit every leaf part reading media type, name, charset and
 transfer encoding, and the decoded subject, from, to and date; or decode
 the largest base64 part of one message.
 
-    python_peer.py split LISTFILE | decode FILE
+    python_peer.py split LISTFILE | decode FILE [OUT]
 
-Prints "<best seconds of ROUNDS rounds> <check>" like mime-bench."""
+Prints "<best seconds of ROUNDS rounds> <check>" like mime-bench; OUT gets
+the decoded bytes of one more, untimed decode."""
 
 import email
 import sys
@@ -41,11 +42,15 @@ def split(paths):
     return sum(len(walk(parse(path))[0]) for path in paths)
 
 
-def decode_largest(path):
+def decode_largest(path, out=None):
     parts, _ = walk(parse(path))
     base64_parts = [p for p in parts if p.get("Content-Transfer-Encoding", "").lower() == "base64"]
     largest = max(base64_parts, key=lambda p: len(p.get_payload()))
-    return len(largest.get_payload(decode=True))
+    decoded = largest.get_payload(decode=True)
+    if out:
+        with open(out, "wb") as f:
+            f.write(decoded)
+    return len(decoded)
 
 
 def main():
@@ -56,6 +61,8 @@ def main():
         start = time.perf_counter()
         check = split(paths) if mode == "split" else decode_largest(paths[0])
         best = min(best, time.perf_counter() - start)
+    if len(sys.argv) > 3 and decode_largest(paths[0], sys.argv[3]) != check:
+        sys.exit("python_peer.py: the untimed decode disagrees with the timed rounds")
     print(f"{best:.6f} {check}")
 
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/memory_tuning.h"
 
 namespace {
 
@@ -17,7 +16,6 @@ void printCommands() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zuv::RestartWithHugePages(argv);
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
     printCommands();
     return argc < 2 ? 2 : 0;

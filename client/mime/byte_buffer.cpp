@@ -77,6 +77,17 @@ void CByteBuffer::Reserve(std::size_t length) {
   capacity_ = length + 1;
 }
 
+unsigned char* CByteBuffer::AppendSpace(std::size_t count) {
+  if (count >= kMaxCapacity - stored_) throw CByteBufferOutOfMemory();
+  Reserve(Length() + count);
+  return reinterpret_cast<unsigned char*>(data_.get() + stored_ - 1);
+}
+
+void CByteBuffer::CommitAppend(std::size_t count) {
+  stored_ += count;
+  data_[stored_ - 1] = '\0';
+}
+
 void CByteBuffer::Append(const char* text) { Append(text, text ? std::strlen(text) : 0); }
 
 void CByteBuffer::Append(const void* data, std::size_t length) {

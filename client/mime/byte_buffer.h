@@ -46,6 +46,11 @@ class CByteBuffer {
   void Append(const char* text);
   void Append(const std::string& text) { Append(text.data(), text.size()); }
   void AppendByte(unsigned char byte) { Append(&byte, 1); }
+  // For a writer that fills the buffer directly (a decoder): room for
+  // `count` bytes after the content, which CommitAppend(n <= count) then
+  // makes the next n content bytes. Nothing else may come between the two.
+  unsigned char* AppendSpace(std::size_t count);
+  void CommitAppend(std::size_t count);
 
   const char* Data() const { return data_ ? data_.get() : ""; }
   const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(Data()); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "mime/base64_decoder.h"
 #include "platform/didiz_ivi.h"
 #include "platform/local_encoding.h"
 
@@ -170,24 +171,6 @@ bool convertThroughKit(const unsigned char* in, std::size_t count, std::size_t e
   return ok;
 }
 
-// Worth of each byte in base64 text: a digit value below 64, or one of the
-// markers.
-constexpr std::uint8_t kBase64Equals = 64;
-constexpr std::uint8_t kBase64Other = 65;  // outside the alphabet: skipped
-constexpr std::array<std::uint8_t, 256> kBase64Worth = [] {
-  std::array<std::uint8_t, 256> worth{};
-  worth.fill(kBase64Other);
-  for (int i = 0; i < 26; ++i) {
-    worth['A' + i] = static_cast<std::uint8_t>(i);
-    worth['a' + i] = static_cast<std::uint8_t>(26 + i);
-  }
-  for (int i = 0; i < 10; ++i) worth['0' + i] = static_cast<std::uint8_t>(52 + i);
-  worth['+'] = 62;
-  worth['/'] = 63;
-  worth['='] = kBase64Equals;
-  return worth;
-}();
-
 bool isHexDigit(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -254,51 +237,21 @@ void u_EucToSjis(const CByteBuffer& in, CByteBuffer& out) {
 
 void u_Utf8ToSjis(const CByteBuffer& in, CByteBuffer& out) { out.Append(localFromUtf8(std::string(in.Data()))); }
 
-void u_Base64Decode(const CByteBuffer& in, CByteBuffer& out) {
-  const unsigned char* p = in.Bytes();
-  const std::size_t n = in.Length();
-  out.Reserve(out.Length() + n / 4 * 3 + 3);
-  // Decoded bytes are staged and appended in blocks: an attachment of many
-  // megabytes would otherwise cost one append per group.
-  unsigned char staged[3 * 1024];
-  std::size_t used = 0;
-  std::uint32_t bits = 0;
-  int digits = 0;  // digits of the current group taken so far
-  // A group cut short (by padding or by the end of the text) still gives
-  // its whole bytes: two digits one byte, three digits two.
-  const auto flushPartial = [&] {
-    if (digits >= 2) staged[used++] = static_cast<unsigned char>(bits >> (6 * digits - 8));
-    if (digits == 3) staged[used++] = static_cast<unsigned char>(bits >> 2);
-    bits = 0;
-    digits = 0;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t worth = kBase64Worth[p[i]];
-    if (worth == kBase64Other) continue;
-    if (used + 3 > sizeof staged) {
-      out.Append(staged, used);
-      used = 0;
-    }
-    if (worth == kBase64Equals) {
-      flushPartial();
-      continue;
-    }
-    bits = bits << 6 | worth;
-    if (++digits == 4) {
-      staged[used++] = static_cast<unsigned char>(bits >> 16);
-      staged[used++] = static_cast<unsigned char>(bits >> 8);
-      staged[used++] = static_cast<unsigned char>(bits);
-      bits = 0;
-      digits = 0;
-    }
-  }
-  flushPartial();
-  out.Append(staged, used);
+void u_Base64Decode(const CByteBuffer& in, CByteBuffer& out) { Base64DecodeText({in.Data(), in.Length()}, out); }
+
+void u_QPDecode(const CByteBuffer& in, CByteBuffer& out) { QPDecodeText({in.Data(), in.Length()}, out); }
+
+void Base64DecodeText(std::string_view in, CByteBuffer& out) {
+  Base64Decoder decoder;
+  unsigned char* room = out.AppendSpace(Base64Decoder::MaxDecoded(in.size()));
+  std::size_t written = decoder.Feed(reinterpret_cast<const unsigned char*>(in.data()), in.size(), room);
+  written += decoder.Finish(room + written);
+  out.CommitAppend(written);
 }
 
-void u_QPDecode(const CByteBuffer& in, CByteBuffer& out) {
-  const unsigned char* p = in.Bytes();
-  const std::size_t n = in.Length();
+void QPDecodeText(std::string_view in, CByteBuffer& out) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  const std::size_t n = in.size();
   out.Reserve(out.Length() + n);
   std::size_t i = 0;
   while (i < n) {

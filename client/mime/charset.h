@@ -13,6 +13,8 @@
 // here calls the kit any other way.
 #pragma once
 
+#include <string_view>
+
 #include "mime/byte_buffer.h"
 #include "platform/ui.h"
 
@@ -47,5 +49,10 @@ void u_Base64Decode(const CByteBuffer& in, CByteBuffer& out);
 // with two hexadecimal digits gives one byte; any other "=" stands for
 // itself. Nothing is added to the decoded bytes.
 void u_QPDecode(const CByteBuffer& in, CByteBuffer& out);
+
+// The two decodings above on text held elsewhere (a part of a loaded
+// message), appending to `out`.
+void Base64DecodeText(std::string_view in, CByteBuffer& out);
+void QPDecodeText(std::string_view in, CByteBuffer& out);
 
 }  // namespace zuv

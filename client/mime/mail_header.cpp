@@ -183,16 +183,21 @@ CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui)
 
 void CMailHeaderInfo::Reset() { *this = CMailHeaderInfo(); }
 
-bool CMailHeaderInfo::ParseHeaderLines(std::span<const std::string> lines, Ui& ui) {
+template <typename Lines>
+bool CMailHeaderInfo::TakeHeaderLines(const Lines& lines, Ui& ui) {
   Reset();
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     if (line == "\r\n") break;
-    rawLines_.push_back(line);
+    rawLines_.emplace_back(line);
   }
   DecodeHeader(ui);
   ParseFields();
   return !rawLines_.empty();
 }
+
+bool CMailHeaderInfo::ParseHeaderLines(std::span<const std::string> lines, Ui& ui) { return TakeHeaderLines(lines, ui); }
+
+bool CMailHeaderInfo::ParseHeaderLines(const MessageLines& lines, Ui& ui) { return TakeHeaderLines(lines, ui); }
 
 void CMailHeaderInfo::DecodeHeader(Ui& ui) {
   std::vector<std::string> lines = unfold(rawLines_);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "mime/byte_buffer.h"
+#include "mime/message_text.h"
 #include "platform/ui.h"
 
 namespace zuv {
@@ -56,6 +57,7 @@ class CMailHeaderInfo {
   // that is exactly "\r\n" (all lines when there is none) as the raw lines,
   // decodes and parses them. True when at least one header line was taken.
   bool ParseHeaderLines(std::span<const std::string> lines, Ui& ui);
+  bool ParseHeaderLines(const MessageLines& lines, Ui& ui);
 
   // Decoded lines from the raw lines: unfold, decode encoded words. Each raw line left after unfolding gives exactly
   // one decoded line.
@@ -96,6 +98,8 @@ class CMailHeaderInfo {
 
  private:
   void Reset();
+  template <typename Lines>
+  bool TakeHeaderLines(const Lines& lines, Ui& ui);
   void ParseContentTypeLine();
 
   // Declaration order is the record's field order.

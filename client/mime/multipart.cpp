@@ -10,20 +10,17 @@ namespace zuv {
 
 namespace {
 
-const std::string kEmptyLine = "\r\n";
-
 // Index of the first empty line in [first, end), or `end` when none.
-int firstEmptyLine(const std::vector<std::string>& lines, int first, int end) {
+int firstEmptyLine(const MessageText& text, int first, int end) {
   for (int i = first; i < end; ++i) {
-    if (lines[static_cast<std::size_t>(i)] == kEmptyLine) return i;
+    if (text.Line(static_cast<std::size_t>(i)).size() == 2) return i;  // "\r\n" alone
   }
   return end;
 }
 
-std::span<const std::string> lineRange(const std::vector<std::string>& lines, int first, int end) {
+MessageLines lineRange(const MessageText& text, int first, int end) {
   if (end <= first) return {};
-  return std::span<const std::string>(lines).subspan(static_cast<std::size_t>(first),
-                                                     static_cast<std::size_t>(end - first));
+  return text.Lines(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first));
 }
 
 }  // namespace
@@ -35,29 +32,33 @@ int CMailMessage::Refuse(const char* utf8Text) {
 
 int CMailMessage::LoadMessage(const std::string& path) {
   parts_.clear();
-  lines_.clear();
-  std::vector<std::string> lines;
-  if (!u_FileExists(path) || !u_File2CStringArray(path, lines)) {
+  messageBoundary_.clear();
+  text_.Clear();
+  if (!u_FileExists(path) || !text_.ReadFile(path)) {
     ui_.message(path + localFromUtf8(" が存在しないため開けません"), {}, Buttons::Ok);
     return 0;
   }
-  return LoadMessageLines(std::move(lines));
+  return SplitLoaded();
 }
 
-int CMailMessage::LoadMessageLines(std::vector<std::string> lines) {
+int CMailMessage::LoadMessageText(std::string_view bytes) {
   parts_.clear();
-  lines_ = std::move(lines);
   messageBoundary_.clear();
+  text_.Assign(bytes);
+  return SplitLoaded();
+}
+
+int CMailMessage::SplitLoaded() {
 
   // The header is everything before the first empty line; a message without
   // one is taken to have a one-line header. An empty file has no header at
   // all and is refused like one whose first line is empty.
-  const int lineCount = static_cast<int>(lines_.size());
-  const int emptyLine = firstEmptyLine(lines_, 0, lineCount);
+  const int lineCount = static_cast<int>(text_.LineCount());
+  const int emptyLine = firstEmptyLine(text_, 0, lineCount);
   if (lineCount == 0 || emptyLine == 0) return Refuse("メールが壊れてます（ヘッダが見当たりません）");
   const int headerEnd = emptyLine == lineCount ? 0 : emptyLine - 1;
 
-  const auto header = lineRange(lines_, 0, headerEnd + 1);
+  const MessageLines header = lineRange(text_, 0, headerEnd + 1);
   workingHeader_.ParseHeaderLines(header, ui_);
   messageHeader_ = workingHeader_;
 
@@ -83,7 +84,7 @@ namespace {
 
 // Whether `line` is the delimiter line of `boundary` ("--" boundary, or the
 // closing "--" boundary "--"), blanks before the line end allowed.
-bool isDelimiter(const std::string& line, const std::string& boundary, bool& closing) {
+bool isDelimiter(std::string_view line, const std::string& boundary, bool& closing) {
   if (line.size() < boundary.size() + 4 || line.compare(0, 2, "--") != 0 ||
       line.compare(2, boundary.size(), boundary) != 0) {
     return false;
@@ -108,7 +109,7 @@ bool CMailMessage::Split(int first, int end, const std::string& boundary, int de
   std::vector<int> marks;
   for (int i = std::max(first, 0); i < end; ++i) {
     bool closing = false;
-    if (!isDelimiter(lines_[static_cast<std::size_t>(i)], boundary, closing)) continue;
+    if (!isDelimiter(text_.Line(static_cast<std::size_t>(i)), boundary, closing)) continue;
     marks.push_back(i);
     if (closing) break;
   }
@@ -121,9 +122,9 @@ bool CMailMessage::Split(int first, int end, const std::string& boundary, int de
     const int partStart = marks[k] + 1;
     const int partEnd = marks[k + 1];  // the next delimiter
     // A part without an empty line is all header, with an empty body.
-    const int emptyLine = firstEmptyLine(lines_, partStart, partEnd);
+    const int emptyLine = firstEmptyLine(text_, partStart, partEnd);
     const int headerEnd = emptyLine == partEnd ? partEnd - 1 : emptyLine - 1;
-    workingHeader_.ParseHeaderLines(lineRange(lines_, partStart, partEnd), ui_);
+    workingHeader_.ParseHeaderLines(lineRange(text_, partStart, partEnd), ui_);
     if (!workingHeader_.HasBoundary()) {
       AddPart(partStart, headerEnd, partEnd - 1, workingHeader_);
       continue;
@@ -161,12 +162,9 @@ void CMailMessage::AddTextPart(int headerStart, int headerEnd, int bodyEnd, cons
   parts_.back().fileName.clear();
 }
 
-void CMailMessage::GetPartBody(int index, std::vector<std::string>& lines) const {
+MessageLines CMailMessage::GetPartBody(int index) const {
   const MULTIPART_STRUCT& part = parts_.at(static_cast<std::size_t>(index));
-  lines.clear();
-  if (part.headerEnd + 2 > part.bodyEnd) return;
-  u_CopyCStringArray(lines_, lines, static_cast<std::size_t>(part.headerEnd + 2),
-                     static_cast<std::size_t>(part.bodyEnd));
+  return lineRange(text_, part.headerEnd + 2, part.bodyEnd + 1);
 }
 
 }  // namespace zuv

@@ -8,6 +8,9 @@
 // own charset; the display and attachment code decodes them by the values
 // kept in the part records.
 //
+// The message is kept as one buffer (MessageText): lines and part bodies
+// are views into it, valid until the next load.
+//
 // Invariants after a successful load:
 // - every message line ends in CR LF, whatever line end the file had;
 // - the part records are in message order, a nested multipart's parts in
@@ -19,11 +22,12 @@
 // exactly apart from blanks before the line end.
 #pragma once
 
-#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mime/mail_header.h"
+#include "mime/message_text.h"
 #include "platform/ui.h"
 
 namespace zuv {
@@ -60,13 +64,14 @@ class CMailMessage {
   // "MIMEの入れ子が深すぎます" (multiparts nested deeper than kMaxNesting).
   // A broken structure shows "MIMEの構造が変です" and still loads (1).
   int LoadMessage(const std::string& path);
-  // The same from lines already read (each ending in CR LF).
-  int LoadMessageLines(std::vector<std::string> lines);
+  // The same from a message's raw bytes (the file's content).
+  int LoadMessageText(std::string_view bytes);
 
   int GetPartCount() const { return static_cast<int>(parts_.size()); }
   // The raw body lines of part `index`: headerEnd + 2 to bodyEnd, each with
-  // its CR LF (the last one's belongs to the following delimiter).
-  void GetPartBody(int index, std::vector<std::string>& lines) const;
+  // its CR LF (the last one's belongs to the following delimiter), as views
+  // into the message; Text() gives them as one.
+  MessageLines GetPartBody(int index) const;
   const std::string& GetPartFileName(int index) const { return parts_.at(static_cast<std::size_t>(index)).fileName; }
   const std::string& GetPartContentType(int index) const {
     return parts_.at(static_cast<std::size_t>(index)).contentType;
@@ -78,7 +83,8 @@ class CMailMessage {
   int GetPartEncoding(int index) const { return parts_.at(static_cast<std::size_t>(index)).encoding; }
 
   const std::vector<MULTIPART_STRUCT>& Parts() const { return parts_; }
-  const std::vector<std::string>& Lines() const { return lines_; }
+  // Every line of the message, as views into it.
+  MessageLines Lines() const { return text_.AllLines(); }
   // The header of the whole message, parsed once per load.
   const CMailHeaderInfo& MessageHeader() const { return messageHeader_; }
   // Parsed again for every part: holds the last part's header after a load.
@@ -90,9 +96,10 @@ class CMailMessage {
   void AddPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header);
   void AddTextPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header);
   int Refuse(const char* utf8Text);
+  int SplitLoaded();
 
   Ui& ui_;
-  std::vector<std::string> lines_;
+  MessageText text_;
   CMailHeaderInfo messageHeader_;
   CMailHeaderInfo workingHeader_;
   std::string messageBoundary_;

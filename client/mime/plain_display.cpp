@@ -7,66 +7,109 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
+#include "mime/base64_decoder.h"
 #include "mime/charset.h"
 #include "platform/file_io.h"
+#include "platform/large_buffer.h"
 #include "platform/paths.h"
 
 namespace zuv {
 
 namespace {
 
-// The part's body lines (as GetPartBody gives them) in one buffer, sized
-// once: a 15 MB attachment is not copied line array -> text -> buffer.
-CByteBuffer joinedBody(const CMailMessage& message, int index) {
-  const MULTIPART_STRUCT& part = message.Parts().at(static_cast<std::size_t>(index));
-  const std::vector<std::string>& lines = message.Lines();
-  const std::size_t first = static_cast<std::size_t>(part.headerEnd + 2);
-  const std::size_t end = part.bodyEnd < 0 ? 0 : std::min(static_cast<std::size_t>(part.bodyEnd) + 1, lines.size());
-  CByteBuffer text;
-  std::size_t total = 0;
-  for (std::size_t i = first; i < end; ++i) total += lines[i].size();
-  text.Reserve(total);
-  for (std::size_t i = first; i < end; ++i) text.Append(lines[i]);
-  return text;
-}
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+bool writeBytes(std::FILE* file, const void* bytes, std::size_t count) {
+  return count == 0 || std::fwrite(bytes, 1, count, file) == count;
+}
+
+// How much encoded text is decoded at a time into a file: as much base64 as
+// fills one large buffer.
+constexpr std::size_t kPieceSize = (kLargeBufferBytes - 3) / 3 * 4;
+
+// Base64 in pieces of any size: the decoder carries a group cut between two.
+bool writeBase64(std::string_view text, std::FILE* file) {
+  const LargeBuffer decoded(Base64Decoder::MaxDecoded(std::min(text.size(), kPieceSize)));
+  Base64Decoder decoder;
+  for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
+    const std::size_t count = std::min(kPieceSize, text.size() - at);
+    unsigned char* out = reinterpret_cast<unsigned char*>(decoded.data());
+    const std::size_t written = decoder.Feed(reinterpret_cast<const unsigned char*>(text.data() + at), count, out);
+    if (!writeBytes(file, out, written)) return false;
+  }
+  unsigned char rest[3];
+  return writeBytes(file, rest, decoder.Finish(rest));
+}
+
+// Quoted-printable in pieces that end after a line end: an escape or a
+// soft line break never reaches over one, so each piece decodes alone.
+bool writeQuotedPrintable(std::string_view text, std::FILE* file) {
+  CByteBuffer decoded;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.size();
+    if (text.size() - at > kPieceSize) {
+      const std::size_t lineEnd = text.find('\n', at + kPieceSize - 1);
+      if (lineEnd != std::string_view::npos) end = lineEnd + 1;
+    }
+    decoded.Empty();
+    QPDecodeText(text.substr(at, end - at), decoded);
+    if (!writeBytes(file, decoded.Data(), decoded.Length())) return false;
+    at = end;
+  }
+  return true;
+}
+
+// Whether a part's decoded bytes are converted from its charset afterwards:
+// a text shown is, whatever carried it; saved attachments and everything
+// that is not text keep their bytes.
+bool convertedAfterDecoding(const CMailMessage& message, int index, PartText rule) {
+  return rule == PartText::ByCharset && message.GetPartContentType(index).starts_with("text/");
+}
+
+bool transferEncoded(int encoding) { return encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable; }
 
 }  // namespace
 
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText rule) {
   const int encoding = message.GetPartEncoding(index);
-  CByteBuffer text = joinedBody(message, index);
-  if (encoding != kEncodingBase64 && encoding != kEncodingQuotedPrintable) {
+  const std::string_view text = message.GetPartBody(index).Text();
+  if (!transferEncoded(encoding)) {
     const std::string_view charset =
         rule == PartText::AlwaysJis ? std::string_view("iso-2022-jp") : std::string_view(message.GetPartCharset(index));
-    return u_ConvertCharset(charset, std::move(text), ui);
+    return u_ConvertCharset(charset, CByteBuffer(text.data(), text.size()), ui);
   }
   CByteBuffer decoded;
   if (encoding == kEncodingBase64) {
-    u_Base64Decode(text, decoded);
+    Base64DecodeText(text, decoded);
   } else {
-    u_QPDecode(text, decoded);
+    QPDecodeText(text, decoded);
   }
-  // A text shown is converted from its charset whatever carried it; saved
-  // attachments and everything that is not text keep their bytes.
-  if (rule == PartText::ByCharset && message.GetPartContentType(index).starts_with("text/")) {
+  if (convertedAfterDecoding(message, index, rule)) {
     return u_ConvertCharset(message.GetPartCharset(index), std::move(decoded), ui);
   }
   return decoded;
 }
 
 bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui, PartText rule) {
-  const CByteBuffer bytes = DecodePart(message, index, ui, rule);
+  const int encoding = message.GetPartEncoding(index);
+  // A part whose bytes only need decoding goes straight from the message
+  // into the file, a piece at a time; the rest is decoded whole first.
+  const bool streamed = transferEncoded(encoding) && !convertedAfterDecoding(message, index, rule);
+  CByteBuffer bytes;
+  if (!streamed) bytes = DecodePart(message, index, ui, rule);
   // Decoded (and, through the cascade, decrypted) parts are private.
   std::unique_ptr<std::FILE, FileCloser> file(createPrivateFile(path));
   if (!file) return false;
-  const bool written =
-      bytes.Length() == 0 || std::fwrite(bytes.Data(), 1, bytes.Length(), file.get()) == bytes.Length();
+  bool written = false;
+  if (!streamed) {
+    written = writeBytes(file.get(), bytes.Data(), bytes.Length());
+  } else {
+    const std::string_view text = message.GetPartBody(index).Text();
+    written = encoding == kEncodingBase64 ? writeBase64(text, file.get()) : writeQuotedPrintable(text, file.get());
+  }
   return std::fclose(file.release()) == 0 && written;
 }
 

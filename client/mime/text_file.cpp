@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "mime/message_text.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 
@@ -48,34 +47,11 @@ bool u_CStringArray2File(const std::string& path, const std::vector<std::string>
 }
 
 bool u_File2CStringArray(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(nativePath(path), std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  // Messages can be many megabytes: read them in one go where the size is known.
-  std::string content;
-  const std::streamoff size = in.tellg();
-  if (size > 0) {
-    content.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    in.read(content.data(), size);
-    content.resize(static_cast<std::size_t>(in.gcount()));
-  } else {
-    in.seekg(0);
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  MessageText text;
+  if (!text.ReadFile(path)) return false;
   lines.clear();
-  lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    const std::size_t next = end == std::string::npos ? content.size() : end + 1;
-    if (end == std::string::npos) end = content.size();
-    // Text mode reads CR LF as one line end.
-    if (end > start && content[end - 1] == '\r' && end < content.size()) --end;
-    std::string& line = lines.emplace_back();
-    line.reserve(end - start + 2);
-    line.append(content, start, end - start).append("\r\n");
-    start = next;
-  }
+  lines.reserve(text.LineCount());
+  for (const std::string_view line : text.AllLines()) lines.emplace_back(line);
   return true;
 }
 

@@ -80,6 +80,9 @@ TEST_F(TextFileTest, ReadsOneElementPerLineEachEndingInCrLf) {
       {"\r\n\r\n", {"\r\n", "\r\n"}},
       {"a\r\r\nb\rc", {"a\r\r\n", "b\rc\r\n"}},  // only CR LF is a line end
       {"x\r", {"x\r\r\n"}},
+      {"\n", {"\r\n"}},
+      {"\na\r\n\nb\n", {"\r\n", "a\r\n", "\r\n", "b\r\n"}},  // LF alone among CR LF
+      {"a\n\r\nb\r", {"a\r\n", "\r\n", "b\r\r\n"}},
   };
   for (const auto& c : cases) {
     writeText("in.txt", c.content);
@@ -89,6 +92,25 @@ TEST_F(TextFileTest, ReadsOneElementPerLineEachEndingInCrLf) {
   }
   std::vector<std::string> lines;
   EXPECT_FALSE(u_File2CStringArray(".\\no-such.txt", lines));
+}
+
+// Lines of every length from 0 to 99 bytes, ending in LF or CR LF by turns,
+// so line ends fall at every place of the 32-byte stretches a reader may
+// search at once, and the text moves up by one CR at a time.
+TEST_F(TextFileTest, LongFilesFollowTheSameRule) {
+  std::string content;
+  std::vector<std::string> expected;
+  for (int length = 0; length < 100; ++length) {
+    const std::string text(static_cast<std::size_t>(length), static_cast<char>('a' + length % 26));
+    content += text + (length % 3 == 0 ? "\n" : "\r\n");
+    expected.push_back(text + "\r\n");
+  }
+  content += "open end";
+  expected.push_back("open end\r\n");
+  writeText("in.txt", content);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(u_File2CStringArray("in.txt", lines));
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(TextFileTest, FindsEntriesWithWildcards) {

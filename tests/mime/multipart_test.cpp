@@ -115,11 +115,10 @@ void expectRecords(const CMailMessage& message, const std::vector<Record>& recor
     EXPECT_EQ(message.GetPartFileName(i), want.fileName);
     EXPECT_EQ(message.GetPartCharset(i), want.charset);
     EXPECT_EQ(message.GetPartEncoding(i), want.encoding);
-    std::vector<std::string> body;
-    message.GetPartBody(i, body);
     std::string joined;
-    for (const std::string& line : body) joined += line;
+    for (const std::string_view line : message.GetPartBody(i)) joined += line;
     EXPECT_EQ(joined, want.body);
+    EXPECT_EQ(message.GetPartBody(i).Text(), want.body);
   }
 }
 
@@ -131,7 +130,7 @@ TEST_P(Structures, LoadGivesTheseRecords) {
   const CMailMessage& message = m.message;
   ASSERT_EQ(m.loaded, 1) << (m.ui.messages.empty() ? "" : m.ui.messages[0].text);
   EXPECT_TRUE(m.ui.messages.empty());
-  for (const std::string& line : message.Lines()) EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+  for (const std::string_view line : message.Lines()) EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
   expectRecords(message, c.records);
 }
 
@@ -167,9 +166,9 @@ TEST(Multipart, NestingIsBounded) {
   LoadedMessage deepest(nested(kMaxNesting));
   ASSERT_EQ(deepest.loaded, 1);
   ASSERT_EQ(deepest.message.GetPartCount(), 1);
-  std::vector<std::string> body;
-  deepest.message.GetPartBody(0, body);
-  EXPECT_EQ(body, std::vector<std::string>{"deep\r\n"});
+  const MessageLines body = deepest.message.GetPartBody(0);
+  ASSERT_EQ(body.size(), 1u);
+  EXPECT_EQ(body[0], "deep\r\n");
 
   LoadedMessage tooDeep(nested(kMaxNesting + 1));
   EXPECT_EQ(tooDeep.loaded, 0);

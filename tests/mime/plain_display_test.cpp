@@ -7,10 +7,13 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 
 #include "core/mail_store.h"
+#include "mime/transfer_encoding.h"
 #include "mime_fixture.h"
 #include "platform/paths.h"
 #include "support/recording_ui.h"
@@ -150,6 +153,48 @@ TEST(PlainDisplay, SavedTextPartsKeepTheirDecodedBytes) {
   EXPECT_EQ(DecodePart(m.message, 0, m.ui, PartText::AlwaysJis).ToString(), "\xE3\x81\x82");
   EXPECT_EQ(DecodePart(m.message, 1, m.ui, PartText::AlwaysJis).ToString(), "\xE3\x81\x82,1\r\n");
   EXPECT_EQ(DecodePart(m.message, 1, m.ui).ToString(), sj("あ,1\r\n"));
+}
+
+// Parts of megabytes go into their file a piece at a time: groups and
+// escapes cut between pieces, line lengths that are no multiple of four.
+TEST(PlainDisplay, LargePartsAreDecodedIntoTheirFileWhole) {
+  std::mt19937 random(5);
+  std::string bytes(1500 * 1000 + 2, '\0');
+  for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+  CByteBuffer base64;
+  Base64Lines(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), base64);
+  std::string digits = base64.ToString(), longLines;
+  std::erase(digits, '\r');
+  std::erase(digits, '\n');
+  for (std::size_t at = 0; at < digits.size(); at += 77) longLines += digits.substr(at, 77) + "\r\n";
+  // Quoted-printable has no CR or LF of its own to carry here (those would
+  // come back as line ends).
+  std::string plain = bytes.substr(0, 1200 * 1000);
+  std::replace(plain.begin(), plain.end(), '\r', '=');
+  std::replace(plain.begin(), plain.end(), '\n', ' ');
+  CByteBuffer quoted;
+  int column = 0;
+  for (const char b : plain) QuotedPrintableByte(static_cast<unsigned char>(b), column, quoted);
+  const auto part = [](const char* name, const char* encoding, const std::string& body) {
+    return std::string("Content-Type: application/octet-stream; name=\"") + name +
+           "\"\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\n" + body + "\r\n";
+  };
+  LoadedMessage m(mixed({part("a.bin", "base64", base64.ToString()), part("b.bin", "base64", longLines),
+                         part("q.bin", "quoted-printable", quoted.ToString())}));
+  ASSERT_EQ(m.loaded, 1);
+  ASSERT_EQ(m.message.GetPartCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE("part " + std::to_string(i));
+    ASSERT_TRUE(DecodePartToFile(m.message, i, ".\\temp\\out.bin", m.ui, PartText::AlwaysJis));
+    const std::string written = fileText(m.start / "temp/out.bin");
+    EXPECT_TRUE(written == DecodePart(m.message, i, m.ui, PartText::AlwaysJis).ToString());
+    if (i < 2) {
+      EXPECT_TRUE(written == bytes);
+    } else {
+      EXPECT_TRUE(written.substr(0, plain.size()) == plain);
+    }
+  }
+  EXPECT_TRUE(m.ui.messages.empty());
 }
 
 TEST(PlainDisplay, AGifThatCannotBeWrittenStopsTheDisplay) {
