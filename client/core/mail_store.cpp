@@ -3,8 +3,12 @@
 // word except that each formatted value ('%d', '%s') is a bound parameter.
 #include "core/mail_store.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/local_encoding.h"
@@ -38,7 +42,9 @@ constexpr const char* kInsertMail =
 constexpr const char* kListFolder =
     "select id,attach,subject,addressfrom,addressto,date,size,priority,read,state from MailTbl where state=?;";
 constexpr const char* kFetchMessage = "select * from MailTbl where id=?;";
-constexpr const char* kMarkRead = "update MailTbl set read=? where id =?;";
+// Only a row that changes is written: SQLite rewrites the whole row, the
+// stored message included, on every update.
+constexpr const char* kMarkRead = "update MailTbl set read=? where id =? and read is not ?;";
 constexpr const char* kMoveMessage = "UPDATE MailTbl SET state=? WHERE id = ?;";
 constexpr const char* kDeleteMessage = "DELETE FROM MailTbl WHERE id =?;";
 constexpr const char* kDeleteFolder = "DELETE FROM MailTbl WHERE state=?;";
@@ -203,6 +209,26 @@ int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const S
 }
 
 int CSQMailBoxDoc::FetchMessage(std::int64_t id, const std::string& path) {
+  // A stored blob is copied in pieces, so a large message is never held
+  // whole in memory; any other value (NULL, text) goes the statement's way.
+  sqlite3_blob* raw = nullptr;
+  if (sqlite3_blob_open(mail_.handle(), "main", "MailTbl", "alldata", id, 0, &raw) == SQLITE_OK) {
+    std::unique_ptr<sqlite3_blob, decltype(&sqlite3_blob_close)> blob(raw, sqlite3_blob_close);
+    FilePtr out(createPrivateFile(path));
+    if (!out) return SQLITE_CANTOPEN;
+    constexpr int kPiece = 1 << 20;
+    const int size = sqlite3_blob_bytes(blob.get());
+    std::vector<char> piece(static_cast<std::size_t>(std::min(size, kPiece)));
+    for (int offset = 0; offset < size;) {
+      const int n = std::min(kPiece, size - offset);
+      const int rc = sqlite3_blob_read(blob.get(), piece.data(), n, offset);
+      if (rc != SQLITE_OK) return rc;
+      if (std::fwrite(piece.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n))
+        return SQLITE_IOERR;
+      offset += n;
+    }
+    return std::fclose(out.release()) == 0 ? SQLITE_OK : SQLITE_IOERR;
+  }
   SqliteStatement fetch(mail_, kFetchMessage);
   fetch.bindInt(1, id);
   if (!fetch.step()) return fetch.status() != SQLITE_OK ? fetch.status() : SQLITE_NOTFOUND;
@@ -222,6 +248,7 @@ int CSQMailBoxDoc::MarkRead(std::int64_t id) {
   SqliteStatement update(mail_, kMarkRead);
   update.bindText(1, kRead);
   update.bindText(2, idText);
+  update.bindText(3, kRead);
   return update.run();
 }
 

@@ -132,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Store, MissingFolder,
                          [](const auto& info) { return info.param.name; });
 
 // Sizes around the read pieces (1024) and the buffer's growth steps (1024,
-// then 33792, 99328, ...), where a lost or repeated piece would show.
+// then 33792, 99328, ...) when storing, and around the pieces (1 MiB) a
+// stored message is copied out in, where a lost or repeated piece would show.
 class StoredBlob : public StoreTest, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(StoredBlob, KeepsEveryByteAndTheExactLength) {
@@ -151,7 +152,8 @@ TEST_P(StoredBlob, KeepsEveryByteAndTheExactLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoredBlob,
-                         testing::Values(0, 1, 1023, 1024, 1025, 33791, 33792, 99328, 250000));
+                         testing::Values(0, 1, 1023, 1024, 1025, 33791, 33792, 99328, 250000, 1048575, 1048576,
+                                         1048577, 2621441));
 
 TEST_F(StoreTest, PendingTextsAreStoredAsTheColumnAffinitiesKeepThem) {
   CSQMailBoxDoc doc(settings, ui);
