@@ -1,8 +1,5 @@
 #include "web_fixture.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "support/tool_run.h"
 
 namespace zuv::test {
@@ -54,12 +51,11 @@ void WebStartDir::addRow(CSQMailBoxDoc& doc, const std::string& address, bool wi
 }
 
 std::optional<std::string> WebStartDir::openByHand(const fs::path& cipher) const {
-  const fs::path middle = dir_ / "hand.mid", plain = dir_ / "hand.out";
-  if (runTool(binPath("camellia-open"), {(dir_ / "cam.key").string(), cipher.string(), middle.string()}).status != 0 ||
-      runTool(binPath("serpent-open"), {(dir_ / "serpent.key").string(), middle.string(), plain.string()}).status != 0)
-    return std::nullopt;
-  std::ifstream in(plain, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::optional<Bytes> middle = runToolByHand(binPath("camellia-open"), dir_ / "cam.key", readFile(cipher));
+  if (!middle) return std::nullopt;
+  const std::optional<Bytes> plain = runToolByHand(binPath("serpent-open"), dir_ / "serpent.key", *middle);
+  if (!plain) return std::nullopt;
+  return std::string(plain->begin(), plain->end());
 }
 
 }  // namespace zuv::test

@@ -64,7 +64,8 @@ TEST_F(WebMailTest, YesEncryptsForTheRecipientAndReplacesTheComposeArea) {
   const auto plain = web.openByHand(dir / "WebEncrypt" / "mdata05.bmp");
   ASSERT_TRUE(plain);
   EXPECT_EQ(*plain, u(kTyped));
-  EXPECT_EQ(test::readFile(dir / "temp" / "mdata05.bmp"), test::readFile(dir / "hand.out"));
+  const test::Bytes compose = test::readFile(dir / "temp" / "mdata05.bmp");
+  EXPECT_EQ(std::string(compose.begin(), compose.end()), *plain);
   EXPECT_EQ(fs::status(dir / "WebEncrypt" / "mdata05.bmp").permissions() & fs::perms::others_read, fs::perms::none);
   for (int k = 0; k <= kCipherStages; ++k) EXPECT_TRUE(fs::is_empty(dir / ("ecws/ec" + std::to_string(k))));
 }

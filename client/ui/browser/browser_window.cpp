@@ -28,7 +28,7 @@ BrowserWindow::BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& pro
     : ChildWindow(kMenuMailBox), settings_(settings), ui_(ui), profile_(profile), main_(main) {
   setWindowTitle(QStringLiteral("MailBox"));
   label_ = new QLabel(QStringLiteral("メールボックスのフォルダとメール一覧はこの版にはまだありません。\n"
-                                     "「&Go」のスタートページ、アドレス欄、お気に入りでWebページを表示します。"));
+                                     "「Go」のスタートページ、アドレス欄、お気に入りでWebページを表示します。"));
   label_->setAlignment(Qt::AlignCenter);
   label_->setObjectName(QStringLiteral("placeholderText"));
   auto* layout = new QVBoxLayout(this);
