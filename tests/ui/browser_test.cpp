@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +24,7 @@
 #include "browser/browser_view.h"
 #include "browser/browser_window.h"
 #include "browser/web_mail_decrypt_dialog.h"
+#include "engine_input.h"
 #include "page_server.h"
 #include "platform/local_encoding.h"
 #include "support/scoped_env.h"
@@ -84,23 +84,12 @@ class BrowserTest : public testing::Test {
     return spy.wait(kWait) && spy.last().value(0).toBool();
   }
 
-  // Two presses close together, as a user's double-click reaches the engine
-  // (it counts presses by their time stamps; QTest's clicks are spaced so
-  // that they never count as one). Input that comes before the page's first
-  // frame is dropped, so the page's own counter says when one got through.
+  // A user's double-click. Input that comes before the page's first frame
+  // is dropped, so the page's own counter says when one got through.
   void doubleClick(QPointF at) {
-    static ulong stamp = 1000000;
     const int before = script(view.webPage(), QStringLiteral("window.doubleClicks")).toInt();
     for (int attempt = 0; attempt < 10; ++attempt) {
-      stamp += 100000;
-      QWidget* target = view.focusProxy();
-      for (int i = 0; i < 4; ++i) {
-        const bool press = i % 2 == 0;
-        QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                          Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        event.setTimestamp(stamp + static_cast<ulong>(i) * 20);
-        QApplication::sendEvent(target, &event);
-      }
+      test::engineDoubleClick(view.focusProxy(), at);
       if (QTest::qWaitFor([&] { return script(view.webPage(), QStringLiteral("window.doubleClicks")).toInt() > before; },
                           1000))
         return;

@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QMdiArea>
@@ -27,6 +26,7 @@
 #include "browser/browser_view.h"
 #include "browser/browser_window.h"
 #include "browser/web_mail_decrypt_dialog.h"
+#include "engine_input.h"
 #include "text_codec.h"
 #include "editor/page_setup_dialog.h"
 #include "settings/settings_dialogs.h"
@@ -51,19 +51,6 @@ void loadAndWait(QWebEnginePage* page, const std::function<void()>& act) {
   act();
   loop.exec();
   QTest::qWait(800);  // the first frame
-}
-
-// Two presses close together: a double-click as the engine counts them.
-void doubleClick(QWidget* target, QPointF at) {
-  static ulong stamp = 1000000;
-  stamp += 100000;
-  for (int i = 0; i < 4; ++i) {
-    const bool press = i % 2 == 0;
-    QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
-                      Qt::LeftButton, press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    event.setTimestamp(stamp + static_cast<ulong>(i) * 20);
-    QApplication::sendEvent(target, &event);
-  }
 }
 
 void writeCp932(const char* path, const QString& text) {
@@ -126,7 +113,7 @@ void browserPictures(zuv::ui::ZuvmjApplication& app, const QString& out) {
   };
   QWidget* target = view.focusProxy();
   for (int attempt = 0; attempt < 5; ++attempt) {
-    doubleClick(target, view.focusProxy()->mapFrom(&view, QPoint(200, 150)));
+    zuv::test::engineDoubleClick(target, view.focusProxy()->mapFrom(&view, QPoint(200, 150)));
     QTest::qWait(2000);
     if (QFile::exists(QStringLiteral("WebEncrypt/mdata05.bmp"))) break;
   }
