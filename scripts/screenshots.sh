@@ -19,6 +19,18 @@ printf 'Zuvenna のダミーテキストです。\r\n暗号メールの本文の
 "$OLDPWD/$build/bin/zuv" addr add --name "鈴木 花子" --address hanako@example.jp --org "鈴木設計" \
   --ecprg1 mars-seal --eckey1 hanako.key --dcprg1 mars-open --dckey1 hanako.key >/dev/null
 "$OLDPWD/$build/bin/zuv" addr add --name "Sato Ichiro" --address ichiro@example.com --org "Sato & Co." >/dev/null
+# The key of the correspondent the web-mail picture encrypts for, and a few
+# favourites.
+ln -s "$OLDPWD/$build/bin/serpent-seal" "$OLDPWD/$build/bin/serpent-open" .
+printf '2\n128\n000102030405060708090A0B0C0D0E0F\n0F0E0D0C0B0A09080706050403020100\n' > taro.key
+favourites=$work/data/zuvenna/Favorites
+mkdir -p "$favourites/ニュース" "$favourites/仕事"
+printf '[InternetShortcut]\nURL=https://mail.example.jp/\n' > "$favourites/ウェブメール.url"
+printf '[InternetShortcut]\nURL=https://www.example.com/\n' > "$favourites/example.url"
+printf '[InternetShortcut]\nURL=https://news.example.jp/\n' > "$favourites/ニュース/国内.url"
+printf '[InternetShortcut]\nURL=https://news.example.jp/world\n' > "$favourites/ニュース/海外.url"
+printf '[InternetShortcut]\nURL=https://intra.example.jp/\n' > "$favourites/仕事/社内ポータル.url"
+export XDG_DATA_HOME=$work/data QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 export ZUV_PROFILE=$work/ZUVMJ.ini ZUV_REGISTRY=$work/registry.ini
 xvfb-run -a -s "-screen 0 1280x800x24" "$OLDPWD/$build/bin/zuvmj_screenshots" "$out"
 ls -1 "$out"

@@ -32,6 +32,8 @@
 namespace zuv {
 
 inline constexpr const char* kEncryptedMarker = "ZUV-BmpMail";
+// Told whenever a decryption gave no result (UTF-8).
+inline constexpr const char* kDecryptFailedText = "復号化に失敗しました。\n\n アドレス帳の登録内容を確認してください。";
 
 // What a display and the save commands work on: the mail document's parse of
 // .\temp\mimedata.txt and the mailbox window's selection.

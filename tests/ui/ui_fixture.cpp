@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -17,6 +18,10 @@ namespace zuv::test {
 void ensureQtApp() {
   if (QApplication::instance()) return;
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The browser engine: contexts shared with the windows, and as root (CI)
+  // no sandbox and no GPU.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
   static int argc = 1;
   static char name[] = "ui_test";
   static char* argv[] = {name, nullptr};

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "app/zuvmj_application.h"
 
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ZUVMJ needs a display; without one run it as: xvfb-run -a ./ZUVMJ\n");
     return 1;
   }
+  // The browser engine shares its contexts with the windows, and as root
+  // (CI, containers) its sandbox cannot start.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("ZUVMJ"));
   zuv::ui::ZuvmjApplication zuvmj;

@@ -160,6 +160,12 @@ void MainWindow::setRecentFiles(const QStringList& files) {
   buildMenuBar(menu_);
 }
 
+void MainWindow::replacePopup(int placeholderId, std::vector<MenuEntry> entries, std::deque<std::string> texts) {
+  replacedPopups_[placeholderId] = std::move(entries);
+  replacedTexts_.push_back(std::move(texts));
+  buildMenuBar(menu_);
+}
+
 void MainWindow::buildMenuBar(int menu) {
   menu_ = menu;
   QMenuBar* bar = menuBar();
@@ -167,10 +173,17 @@ void MainWindow::buildMenuBar(int menu) {
     if (QMenu* m = old->menu()) m->deleteLater();
   }
   bar->clear();
+  // A pop-up's items, or what replaced them.
+  auto itemsOf = [this](const MenuEntry& popup) -> const std::vector<MenuEntry>& {
+    for (const MenuEntry& child : popup.children) {
+      if (auto it = replacedPopups_.find(child.id); child.id != 0 && it != replacedPopups_.end()) return it->second;
+    }
+    return popup.children;
+  };
   std::function<void(QMenu*, const std::vector<MenuEntry>&)> fill = [&](QMenu* target, const std::vector<MenuEntry>& entries) {
     for (const MenuEntry& entry : entries) {
       if (!entry.children.empty()) {
-        fill(target->addMenu(QString::fromUtf8(entry.text)), entry.children);
+        fill(target->addMenu(QString::fromUtf8(entry.text)), itemsOf(entry));
       } else if (entry.id == 0) {
         target->addSeparator();
       } else if (entry.id == cmd::kRecentFiles && !recentFiles_.isEmpty()) {
@@ -186,7 +199,7 @@ void MainWindow::buildMenuBar(int menu) {
       }
     }
   };
-  for (const MenuEntry& popup : menuTable(menu)) fill(bar->addMenu(QString::fromUtf8(popup.text)), popup.children);
+  for (const MenuEntry& popup : menuTable(menu)) fill(bar->addMenu(QString::fromUtf8(popup.text)), itemsOf(popup));
   for (QMenu* m : bar->findChildren<QMenu*>()) connect(m, &QMenu::aboutToShow, this, &MainWindow::updateCommandStates);
   updateCommandStates();
 }

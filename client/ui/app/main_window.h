@@ -12,10 +12,12 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <map>
 
 #include "child_window.h"
+#include "command_table.h"
 
 class QComboBox;
 class QMdiArea;
@@ -49,6 +51,9 @@ class MainWindow : public QMainWindow {
   // The menu resource shown now.
   int currentMenu() const { return menu_; }
   void setRecentFiles(const QStringList& files);
+  // From now on the pop-up that holds item `placeholderId` shows `entries`
+  // instead (whose texts `texts` holds), in every menu that has it.
+  void replacePopup(int placeholderId, std::vector<MenuEntry> entries, std::deque<std::string> texts);
 
  signals:
   // The window is about to close: the last moment to read its placement.
@@ -71,6 +76,8 @@ class MainWindow : public QMainWindow {
   std::map<int, Handler> handlers_;
   std::map<int, Check> checks_;
   QStringList recentFiles_;
+  std::map<int, std::vector<MenuEntry>> replacedPopups_;
+  std::deque<std::deque<std::string>> replacedTexts_;
   int menu_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "about_dialog.h"
 #include "addressbook/address_book_window.h"
+#include "browser/browser_window.h"
 #include "app/child_window.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
@@ -92,9 +93,9 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
   };
   kinds_ = {
       {kMenuMailBox, kMailBoxString,
-       placeholder(kMenuMailBox, QStringLiteral("MailBox"),
-                   QStringLiteral("メールボックスのウィンドウはこの版にはまだありません。\n"
-                                  "The mailbox window is not part of this version yet."))},
+       [](ZuvmjApplication& app, const std::string&) -> ChildWindow* {
+         return new BrowserWindow(app.settings(), app.ui(), app.profile(), *app.mainWindow());
+       }},
       {kMenuMailBox, kMailBoxString, nullptr},
       {kMenuReply, "", nullptr},
       {kMenuNewMessage, "", nullptr},

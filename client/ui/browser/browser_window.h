@@ -1,0 +1,55 @@
+// BrowserWindow: the mailbox window of this version. Its folder tree and
+// message list come later; what it has is the mail view as a browser,
+// made the first time one of its commands runs (so a start-up that never
+// browses never starts the browser engine), with the mailbox menu's
+// browser, favourites and web-mail commands.
+#pragma once
+
+#include <memory>
+
+#include "app/child_window.h"
+#include "cloud/favourites.h"
+
+class QLabel;
+class QSettings;
+
+namespace zuv {
+struct AppSettings;
+class CSQMailBoxDoc;
+class Ui;
+}  // namespace zuv
+
+namespace zuv::ui {
+
+class BrowserView;
+class MainWindow;
+
+class BrowserWindow : public ChildWindow {
+  Q_OBJECT
+ public:
+  BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main);
+  ~BrowserWindow() override;
+
+  bool handles(int id) const override;
+  void run(int id) override;
+
+  // The view, made now if it is not yet.
+  BrowserView& view();
+  bool hasView() const { return view_ != nullptr; }
+
+  // The favourites of the run, as the pop-up shows them once filled.
+  static Favourites& favourites();
+
+ private:
+  void fillFavourites();
+
+  const AppSettings& settings_;
+  Ui& ui_;
+  QSettings& profile_;
+  MainWindow& main_;
+  QLabel* label_;
+  std::unique_ptr<CSQMailBoxDoc> doc_;
+  BrowserView* view_ = nullptr;
+};
+
+}  // namespace zuv::ui

@@ -1,0 +1,397 @@
+// The mail view as a browser on the real engine: received mail shown safely,
+// ordinary browsing, the browser commands, favourites, and web-mail
+// encryption with a real double-click on a page from a loopback server.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include "app/command_ids.h"
+#include "app/main_window.h"
+#include "browser/browser_view.h"
+#include "browser/browser_window.h"
+#include "browser/web_mail_decrypt_dialog.h"
+#include "engine_input.h"
+#include "page_server.h"
+#include "platform/local_encoding.h"
+#include "support/scoped_env.h"
+#include "support/start_dir.h"
+#include "ui_fixture.h"
+#include "../web/web_fixture.h"
+
+// The browser engine's own library (not built with the sanitizers) frees
+// some objects through a base pointer of another size; the check would stop
+// every test inside the engine. Our code is checked by every other suite.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::kPartnerAddress;
+
+constexpr int kWait = 20000;
+// The test pages count the double-clicks they see.
+constexpr const char* kCountDoubleClicks =
+    "<script>window.doubleClicks = 0; addEventListener('dblclick', () => ++window.doubleClicks);</script>";
+
+// Waits for the engine's answer to a script or a text request.
+template <typename Ask>
+QVariant answer(Ask ask) {
+  QVariant out;
+  bool done = false;
+  ask([&](const QVariant& v) {
+    out = v;
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWait));
+  return out;
+}
+
+QString plainText(QWebEnginePage* page) {
+  return answer([page](auto done) { page->toPlainText([done](const QString& t) { done(t); }); }).toString();
+}
+
+QVariant script(QWebEnginePage* page, const QString& js) {
+  return answer([&](auto done) { page->runJavaScript(js, [done](const QVariant& v) { done(v); }); });
+}
+
+void writeLocal(const fs::path& file, const std::string& utf8) { test::writeText(file, localFromUtf8(utf8)); }
+
+class BrowserTest : public testing::Test {
+ protected:
+  BrowserTest() {
+    view.resize(900, 600);
+    view.show();
+  }
+
+  bool loaded(QWebEnginePage* page, const std::function<void()>& act) {
+    QSignalSpy spy(page, &QWebEnginePage::loadFinished);
+    act();
+    return spy.wait(kWait) && spy.last().value(0).toBool();
+  }
+
+  // A user's double-click. Input that comes before the page's first frame
+  // is dropped, so the page's own counter says when one got through.
+  void doubleClick(QPointF at) {
+    const int before = script(view.webPage(), QStringLiteral("window.doubleClicks")).toInt();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      test::engineDoubleClick(view.focusProxy(), at);
+      if (QTest::qWaitFor([&] { return script(view.webPage(), QStringLiteral("window.doubleClicks")).toInt() > before; },
+                          1000))
+        return;
+    }
+    ADD_FAILURE() << "the page never saw the double-click";
+  }
+
+  bool qt = (test::ensureQtApp(), true);
+  test::TempDir dir;
+  test::ScopedStartDir start{dir.path()};
+  test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+  test::WebStartDir web{dir.path()};
+  RecordingUi ui;
+  std::unique_ptr<CSQMailBoxDoc> doc = web.openDoc(ui);
+  QSettings profile{QString::fromStdString((dir / "profile.ini").string()), QSettings::IniFormat};
+  test::PageServer server;
+  ui::BrowserView view{*doc, web.settings, ui, profile};
+};
+
+// Everything a hostile message tries, against a server that counts.
+TEST_F(BrowserTest, ReceivedMailRunsNothingAndLoadsNothingRemote) {
+  const QString remote = server.url(QString());
+  const std::string html =
+      "<html><head><meta charset=\"iso-2022-jp\">"
+      "<meta http-equiv=\"refresh\" content=\"0; url=" + remote.toStdString() + "/refresh\">"
+      "<link rel=\"stylesheet\" href=\"" + remote.toStdString() + "/style.css\"></head><body>"
+      "<p>本文です～①</p>"
+      "<img src=\"" + remote.toStdString() + "/pixel\">"
+      "<iframe src=\"" + remote.toStdString() + "/frame\"></iframe>"
+      "<form action=\"" + remote.toStdString() + "/form\" method=\"post\"><input name=\"a\" value=\"b\"></form>"
+      "<script>document.body.innerHTML = 'SCRIPT RAN'; document.forms[0].submit();"
+      " window.open('" + remote.toStdString() + "/popup'); new Image().src = '" + remote.toStdString() + "/js';</script>"
+      "<a id=\"link\" href=\"" + remote.toStdString() + "/clicked\">link</a>"
+      "</body></html>";
+  writeLocal(dir / "temp" / "bodydata.htm", html);
+  ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showFile(dir / "temp" / "bodydata.htm"); }));
+  EXPECT_TRUE(view.showingMail());
+  QTest::qWait(1500);  // time for anything that would still go out
+  const QString text = plainText(view.mailPage());
+  EXPECT_TRUE(text.contains(QStringLiteral("本文です～①"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("SCRIPT RAN")));
+  EXPECT_EQ(server.requests(), 0);
+  EXPECT_TRUE(view.mailPage()->url().toLocalFile().endsWith(QStringLiteral("bodyview.htm")));
+}
+
+TEST_F(BrowserTest, TextBodiesShowAsTextInTheirEncoding) {
+  writeLocal(dir / "temp" / "bodydata.txt", "件名～①\n<b>not bold</b> & more");
+  ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showFile(dir / "temp" / "bodydata.txt"); }));
+  EXPECT_EQ(plainText(view.mailPage()), QStringLiteral("件名～①\n<b>not bold</b> & more"));
+  ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showText(QStringLiteral("表示できません")); }));
+  EXPECT_EQ(plainText(view.mailPage()), QStringLiteral("表示できません"));
+}
+
+// A link in a message opens on the ordinary page only when clicked.
+TEST_F(BrowserTest, AClickedLinkLeavesTheMailPage) {
+  server.page("/clicked", "<title>landed</title>");
+  writeLocal(dir / "temp" / "bodydata.htm",
+             "<a href=\"" + server.url("/clicked").toStdString() +
+                 "\" style=\"display:block;width:400px;height:200px\">click</a>");
+  ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showFile(dir / "temp" / "bodydata.htm"); }));
+  EXPECT_EQ(server.requests(), 0);
+  ASSERT_TRUE(loaded(view.webPage(), [&] { QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(50, 50)); }));
+  EXPECT_FALSE(view.showingMail());
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("landed"));
+  EXPECT_EQ(server.requests("/clicked"), 1);
+}
+
+TEST_F(BrowserTest, AddressBoxShowsAndListsAndRunsScripts) {
+  server.page("/page", "<title>before</title><script>document.title = 'script ran';</script>");
+  QComboBox box;
+  box.setEditable(true);
+  view.attachAddressBox(&box);
+  box.setEditText(server.url("/page"));
+  ASSERT_TRUE(loaded(view.webPage(), [&] { QTest::keyClick(box.lineEdit(), Qt::Key_Return); }));
+  EXPECT_FALSE(view.showingMail());
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("script ran"));
+  ASSERT_TRUE(loaded(view.webPage(), [&] { QTest::keyClick(box.lineEdit(), Qt::Key_Return); }));
+  EXPECT_EQ(box.count(), 2) << "Enter lists the same address again";
+  EXPECT_EQ(server.requests("/page"), 2);
+
+  // Choosing a listed entry shows it (and lists nothing).
+  writeLocal(dir / "local.htm", "<title>local</title>");
+  box.addItem(QString::fromStdString((dir / "local.htm").string()));
+  ASSERT_TRUE(loaded(view.webPage(), [&] { emit box.activated(2); }));
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("local"));
+  EXPECT_EQ(box.count(), 3);
+}
+
+TEST_F(BrowserTest, NavigationCommandsAndOpenFile) {
+  writeLocal(dir / "a.htm", "<title>A</title>");
+  writeLocal(dir / "b.htm", "<title>B</title>");
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.showAddress(QStringLiteral("a.htm")); }));
+  EXPECT_TRUE(view.webPage()->url().isLocalFile()) << "a readable file goes by its full path";
+
+  // Ctrl+O: the chosen file is shown; cancelling changes nothing.
+  ui.files = {(dir / "b.htm").string()};
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kFileOpen); }));
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("B"));
+  EXPECT_EQ(ui.fileChoices.back().filter,
+            "HTML Files|*.htm;*.html|Text Files|*.txt|GIF Files|*.gif|JPEG Files|*.jpg;*.jpeg|AU Files|*.au|AIFF "
+            "Files|*.aif;*.aiff|XBM Files|*.xbm|All Files|*.*||");
+  ui.files = {std::nullopt};
+  view.run(ui::cmd::kFileOpen);
+  QTest::qWait(300);
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("B"));
+
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kGoBack); }));
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("A"));
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kGoForward); }));
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("B"));
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kRefresh); }));
+
+  // The start page of a start directory works offline.
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kGoStartPage); }));
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("ZUVMJ"));
+  EXPECT_TRUE(fs::exists(dir / "start.htm"));
+  profile.setValue("Browser/SearchPage", server.url("/search"));
+  server.page("/search", "<title>search</title>");
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kGoSearch); }));
+  EXPECT_EQ(view.webPage()->title(), QStringLiteral("search"));
+}
+
+TEST_F(BrowserTest, FontCommandsAreZoomLevels) {
+  const std::pair<int, int> cases[] = {{ui::cmd::kFontLargest, 4}, {ui::cmd::kFontLarge, 3}, {ui::cmd::kFontMedium, 2},
+                                       {ui::cmd::kFontSmall, 1},   {ui::cmd::kFontSmallest, 0}};
+  double previous = 10;
+  for (const auto& [command, level] : cases) {
+    view.run(command);
+    EXPECT_EQ(view.textSize(), level);
+    EXPECT_LT(view.page()->zoomFactor(), previous);
+    previous = view.page()->zoomFactor();
+  }
+  view.run(ui::cmd::kFontMedium);
+  EXPECT_DOUBLE_EQ(view.page()->zoomFactor(), 1.0);
+}
+
+class WebMailPageTest : public BrowserTest {
+ protected:
+  // A compose page from the server, hooked and ready.
+  void openCompose(const std::string& to) {
+    server.page("/compose", QByteArray::fromStdString(
+        "<!DOCTYPE html><meta charset=\"utf-8\"><title>compose</title>"
+        + std::string(kCountDoubleClicks) +
+        "<input id=\"to\" value=\"" + to + "\">"
+        "<div id=\"compose_editorArea\" contenteditable=\"true\" "
+        "style=\"position:absolute;left:20px;top:60px;width:500px;height:200px\">"
+        "こんにちは～ ①番の件です。</div>"));
+    QSignalSpy hooked(&view, &ui::BrowserView::composeHooked);
+    view.showAddress(server.url("/compose"));
+    ASSERT_TRUE(hooked.wait(kWait));
+  }
+  void doubleClickCompose() { doubleClick(QPointF(120, 120)); }
+  QString composeText() {
+    return script(view.webPage(), QStringLiteral("document.getElementById('compose_editorArea').innerText")).toString();
+  }
+};
+
+TEST_F(WebMailPageTest, DoubleClickYesEncryptsForTheRecipient) {
+  openCompose(std::string("Partner &lt;") + kPartnerAddress + "&gt;");
+  ui.answers = {Answer::Yes};
+  doubleClickCompose();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui.messages.size() >= 4; }, kWait));
+  EXPECT_EQ(utf8FromLocal(ui.messages[0].text), "暗号化しますか？");
+  EXPECT_EQ(utf8FromLocal(ui.messages[1].text), "こんにちは～ ①番の件です。");
+  EXPECT_EQ(ui.messages[1].caption, "compose_editorArea");
+  EXPECT_EQ(utf8FromLocal(ui.messages[3].caption), "暗号化終了");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return composeText().startsWith(QStringLiteral("(ツール")); }, kWait));
+  const auto plain = web.openByHand(dir / "WebEncrypt" / "mdata05.bmp");
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(utf8FromLocal(*plain), "こんにちは～ ①番の件です。");
+
+  // One double-click asks once: later page events ask nothing.
+  view.webPage()->runJavaScript(QStringLiteral("document.title = 'changed'"));
+  QTest::qWait(500);
+  EXPECT_EQ(ui.messages.size(), 4u);
+}
+
+TEST_F(WebMailPageTest, DoubleClickNoOrAnUnknownRecipientLeavesThePage) {
+  openCompose("stranger@example.com");
+  ui.answers = {Answer::No};
+  doubleClickCompose();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui.messages.size() == 1; }, kWait));
+  QTest::qWait(300);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / "temp" / "mdata05.bmp"));
+
+  ui.answers = {Answer::Yes};
+  doubleClickCompose();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ui.messages.size() == 5; }, kWait));
+  EXPECT_EQ(utf8FromLocal(ui.messages[3].text), "受信者がアドレス帳に設定されていません。\n暗号化ソフトが利用できません。");
+  EXPECT_EQ(utf8FromLocal(ui.messages[4].caption), "暗号化失敗");
+  EXPECT_EQ(composeText(), QStringLiteral("こんにちは～ ①番の件です。"));
+  EXPECT_TRUE(fs::is_empty(dir / "WebEncrypt"));
+}
+
+TEST_F(BrowserTest, APageWithoutAComposeAreaAsksNothing) {
+  server.page("/plain", QByteArray(kCountDoubleClicks) + "<p style=\"height:400px\">just a page</p>");
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.showAddress(server.url("/plain")); }));
+  doubleClick(QPointF(100, 100));
+  QTest::qWait(500);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Dialog 2005 with three saved cipher files: the view shows the third.
+TEST_F(WebMailPageTest, EncryptedWebMailDisplayShowsTheLastOfThree) {
+  std::vector<fs::path> saved;
+  for (const char* text : {"一通目", "二通目", "三通目～①"}) {
+    ComposePage page{localFromUtf8(kPartnerAddress), localFromUtf8(text)};
+    ui.answers = {Answer::Yes};
+    CipherCascade cascade(web.settings, ui);
+    ASSERT_EQ(AnswerComposeDoubleClick(*doc, cascade, page, [](const std::string&) {}, ui),
+              WebEncryptOutcome::Encrypted);
+    saved.push_back(dir / ("saved" + std::to_string(saved.size())) / "mdata05.bmp");
+    fs::create_directories(saved.back().parent_path());
+    fs::copy_file(dir / "WebEncrypt" / "mdata05.bmp", saved.back());
+  }
+  ui.messages.clear();
+  for (const fs::path& f : saved) ui.files.push_back(f.string());
+  test::whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<ui::WebMailDecryptDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    dialog->addressEdit()->setText(QString::fromLatin1(kPartnerAddress));
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(dialog->findChild<QPushButton*>("1018"), Qt::LeftButton);
+    EXPECT_EQ(dialog->list()->count(), 3);
+    dialog->accept();
+  });
+  ASSERT_TRUE(loaded(view.mailPage(), [&] { view.run(ui::cmd::kCryptedWebMail); }));
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.fileChoices.back().filter, "BMP Files|*.bmp|All Files|*.*||");
+  EXPECT_EQ(plainText(view.mailPage()), QStringLiteral("三通目～①"));
+}
+
+TEST_F(BrowserTest, DecryptDialogListRules) {
+  ui::WebMailDecryptDialog dialog(ui);
+  for (int i = 0; i < 21; ++i) dialog.list()->addItem(QStringLiteral("f%1.bmp").arg(i));
+  dialog.list()->setCurrentRow(0);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1029"), Qt::LeftButton);
+  EXPECT_EQ(dialog.list()->item(0)->text(), QStringLiteral("f1.bmp"));
+  dialog.accept();
+  EXPECT_EQ(dialog.paths().size(), 20u);
+  EXPECT_TRUE(ui.messages.empty()) << "exactly 20 entries are not too many";
+  dialog.list()->addItem(QStringLiteral("f21.bmp"));
+  dialog.accept();
+  EXPECT_EQ(dialog.paths().size(), 20u);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(utf8FromLocal(ui.messages[0].text), "ファイルが多すぎます。\n最大で 20 です。");
+  EXPECT_EQ(dialog.addressEdit()->maxLength(), 200);
+}
+
+// The favourites pop-up of the mailbox menu, filled from the folder.
+class FavouritesMenuTest : public test::UiTest {};
+
+QStringList popupLayout(QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) out << a->text() + QStringLiteral("/[") + popupLayout(a->menu()).join(QLatin1Char(' ')) + QStringLiteral("]");
+    else out << QStringLiteral("%1=%2").arg(a->text()).arg(a->property("commandId").toInt());
+  }
+  return out;
+}
+
+QMenu* favouritesPopup(ui::MainWindow& w) {
+  for (QAction* a : w.menuBar()->actions()) {
+    if (a->text() == QStringLiteral("お気に入り")) return a->menu();
+  }
+  return nullptr;
+}
+
+TEST_F(FavouritesMenuTest, FilledOnceWithSubfoldersFirst) {
+  test::ScopedEnv data{"XDG_DATA_HOME", (dir_ / "data").string()};
+  const fs::path favourites = dir_ / "data" / "zuvenna" / "Favorites";
+  test::WebStartDir web(dir_.path());
+  test::writeText(dir_ / "dummy2.txt", "");
+  test::writeText(dir_ / "dummy3.txt", "");
+  test::writeText(dir_ / "page.htm", "<title>favourite</title>");
+  const std::string url = "URL=file://" + (dir_ / "page.htm").string() + "\n";
+  fs::create_directories(favourites / "z");
+  test::writeText(favourites / "b.url", "[InternetShortcut]\n" + url);
+  test::writeText(favourites / "A.url", "[InternetShortcut]\n" + url);
+  test::writeText(favourites / "z" / "c.url", "[InternetShortcut]\n" + url);
+  test::writeText(favourites / "x.URL", "[InternetShortcut]\n" + url);
+  startApp();
+  ASSERT_EQ(popupLayout(favouritesPopup(window())), QStringList{QStringLiteral("リストを追加=32849")});
+  window().runCommand(ui::cmd::kAddFavourite);
+  const QStringList expected = {QStringLiteral("z/[c=3586]"), QStringLiteral("A=3584"), QStringLiteral("b=3585")};
+  EXPECT_EQ(popupLayout(favouritesPopup(window())), expected);
+
+  auto* browser = qobject_cast<ui::BrowserWindow*>(window().activeChild());
+  ASSERT_NE(browser, nullptr);
+  QSignalSpy spy(browser->view().webPage(), &QWebEnginePage::loadFinished);
+  window().runCommand(3585);
+  ASSERT_TRUE(spy.wait(kWait));
+  EXPECT_EQ(browser->view().webPage()->title(), QStringLiteral("favourite"));
+  EXPECT_EQ(window().addressCombo()->currentText().toStdString(), url.substr(4, url.size() - 5));
+
+  // Another window in front and back again: the pop-up keeps its entries.
+  window().runCommand(ui::cmd::kAddressBook);
+  ASSERT_NE(window().currentMenu(), ui::kMenuMailBox);
+  window().mdiArea()->setActiveSubWindow(window().mdiArea()->subWindowList().front());
+  ASSERT_EQ(window().currentMenu(), ui::kMenuMailBox);
+  EXPECT_EQ(popupLayout(favouritesPopup(window())), expected);
+}
+
+}  // namespace
+}  // namespace zuv
