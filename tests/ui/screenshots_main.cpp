@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
@@ -13,7 +15,9 @@
 #include "app/command_ids.h"
 #include "app/main_window.h"
 #include "app/zuvmj_application.h"
+#include "core/mail_folder_model.h"
 #include "editor/page_setup_dialog.h"
+#include "mailbox/mailbox_window.h"
 #include "settings/settings_dialogs.h"
 
 namespace {
@@ -43,6 +47,26 @@ int main(int argc, char** argv) {
   MainWindow& main = *app.mainWindow();
   main.setGeometry(0, 0, 1000, 640);
   save(main, out, "main-window");
+
+  // The mailbox window (opened at start) with its folders; in the inbox the
+  // newest message is open.
+  if (auto* box = qobject_cast<MailboxWindow*>(main.activeChild())) {
+    main.mdiArea()->activeSubWindow()->showMaximized();
+    const struct {
+      int folder;
+      const char* name;
+    } folders[] = {{zuv::kStateSent, "mailbox-sent"}, {zuv::kStateJunk, "mailbox-junk"},
+                   {zuv::kStateTrash, "mailbox-trash"}, {zuv::kFolderRoot, "mailbox-root"},
+                   {zuv::kStateInbox, "mailbox-inbox"}};
+    for (const auto& f : folders) {
+      box->selectFolder(f.folder);
+      if (f.folder == zuv::kStateInbox) {
+        QTableView* list = box->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+      }
+      save(main, out, f.name);
+    }
+  }
 
   main.runCommand(cmd::kAddressBook);
   if (auto* book = qobject_cast<AddressBookWindow*>(main.activeChild())) {

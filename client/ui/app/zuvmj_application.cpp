@@ -15,6 +15,7 @@
 #include "core/start_up.h"
 #include "editor/editor_window.h"
 #include "editor/page_setup_dialog.h"
+#include "mailbox/mailbox_window.h"
 #include "platform/paths.h"
 #include "settings/settings_menu.h"
 #include "text_codec.h"
@@ -89,9 +90,9 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
   };
   kinds_ = {
       {kMenuMailBox, kMailBoxString,
-       placeholder(kMenuMailBox, QStringLiteral("MailBox"),
-                   QStringLiteral("メールボックスのウィンドウはこの版にはまだありません。\n"
-                                  "The mailbox window is not part of this version yet."))},
+       [](ZuvmjApplication& app, const std::string&) -> ChildWindow* {
+         return new MailboxWindow(app.settings(), app.ui(), app.mainWindow()->statusBar());
+       }},
       {kMenuMailBox, kMailBoxString, nullptr},
       {310, "", nullptr},
       {311, "", nullptr},

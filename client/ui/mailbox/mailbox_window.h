@@ -1,0 +1,99 @@
+// The mailbox window: the folder tree on the left; on the right the message
+// list, the attachment list and the message text one above the other, in
+// splitters with their initial sizes. The rules (folders, columns, sorting,
+// selection, moves and deletes) live in MailFolderModel (core); the display
+// and the save commands in the encrypted display (crypt); the download in
+// the POP3 run (net), driven by the event loop. The window only shows them
+// and passes clicks, keys and commands on. It opens its own connections to
+// the databases.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "app/child_window.h"
+#include "core/mail_folder_model.h"
+#include "crypt/encrypted_display.h"
+
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace zuv::ui {
+
+class EventLoopDownload;
+class MailListModel;
+class MessageView;
+
+class MailboxWindow : public ChildWindow {
+  Q_OBJECT
+ public:
+  // `statusBar` (may be null) shows the download's progress.
+  MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* statusBar, QWidget* parent = nullptr);
+  ~MailboxWindow() override;
+
+  bool handles(int id) const override;
+  void run(int id) override;
+
+  // Selects folder 0 (root) to 4 in the tree, as a click on its item does.
+  void selectFolder(int folder);
+  MailFolderModel& folderModel() { return folder_; }
+  DisplayContext& display() { return display_; }
+  bool downloading() const;
+
+  QSplitter* splitter() const { return splitter_; }
+  QSplitter* rightSplitter() const { return right_; }
+  QTreeWidget* tree() const { return tree_; }
+  QTableView* list() const { return list_; }
+  QTableWidget* attachments() const { return attachments_; }
+  MessageView& messageView() const { return *view_; }
+
+  // Tests (and nothing else) answer context menus here instead of the
+  // user: the hook sees the real menu and returns the action chosen.
+  std::function<QAction*(QMenu& menu)> menuHook;
+
+ signals:
+  void downloadFinished(int outcome);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void buildTree();
+  void folderChosen(QTreeWidgetItem* item);
+  void applyColumnWidths();
+  void showSelected(bool asEncrypted = false);
+  void fillAttachments();
+  int openMenu(int menu, const QPoint& at);
+  void treeMenu(const QPoint& pos);
+  void attachmentMenu(const QPoint& pos);
+  void startDownload();
+
+  const AppSettings& settings_;
+  Ui& ui_;
+  QPointer<QStatusBar> statusBar_;
+  std::unique_ptr<CSQMailBoxDoc> doc_;
+  MailFolderModel folder_;
+  CMailMessage message_;
+  DisplayContext display_;
+  std::unique_ptr<MessageView> view_;
+  MailListModel* model_;
+  QSplitter* splitter_;
+  QSplitter* right_;
+  QTreeWidget* tree_;
+  QTableView* list_;
+  QTableWidget* attachments_;
+  QLabel* progress_ = nullptr;
+  QPointer<EventLoopDownload> download_;
+  bool buildingTree_ = false;
+  bool sized_ = false;
+};
+
+}  // namespace zuv::ui
