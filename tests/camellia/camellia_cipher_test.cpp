@@ -1,6 +1,6 @@
-// The Camellia cipher: RFC 3713 known answers, and agreement with OpenSSL and
-// libgcrypt over many keys and block counts (the four-block fast path and the
-// single-block tail both run).
+// The Camellia cipher against OpenSSL and libgcrypt over many keys and block
+// counts (the four-block fast path and the single-block tail both run); the
+// RFC 3713 known answers are in tests/ciphers.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -8,12 +8,10 @@
 #include "camellia/camellia.h"
 #include "camellia_oracle.h"
 #include "support/temp_dir.h"
-#include "support/vectors.h"
 
 namespace zuv::test {
 
 // Readable case names in test output.
-void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(CamelliaOracle oracle, std::ostream* os) { *os << oracleName(oracle); }
 
 namespace {
@@ -25,24 +23,6 @@ Camellia keyed(const Bytes& key) {
   EXPECT_TRUE(cipher.setKey(key.data(), static_cast<int>(8 * key.size())));
   return cipher;
 }
-
-class CamelliaKnownAnswer : public testing::TestWithParam<VectorCase> {};
-
-TEST_P(CamelliaKnownAnswer, BothDirections) {
-  const Bytes key = fromHex(GetParam().at("Key"));
-  const Bytes plain = fromHex(GetParam().at("Plaintext"));
-  const Bytes sealed = fromHex(GetParam().at("Ciphertext"));
-  const Camellia cipher = keyed(key);
-
-  Bytes out(plain.size());
-  cipher.encryptBlocks(plain.data(), out.data(), 1);
-  EXPECT_EQ(toHex(out), toHex(sealed));
-  cipher.decryptBlocks(sealed.data(), out.data(), 1);
-  EXPECT_EQ(toHex(out), toHex(plain));
-}
-
-INSTANTIATE_TEST_SUITE_P(Rfc3713, CamelliaKnownAnswer, testing::ValuesIn(readVectors(dataPath("camellia/rfc3713.vec"))),
-                         [](const auto& info) { return info.param.name; });
 
 class CamelliaAgainstOracle : public testing::TestWithParam<std::tuple<CamelliaOracle, int>> {};
 

@@ -135,11 +135,7 @@ class CascadeTest : public testing::Test {
     if (!stage.active()) return input;
     const fs::path program = onDisk(stage.program);
     if (!fs::exists(program)) return std::nullopt;
-    test::TempDir scratch;
-    writeFile(scratch / "in", *input);
-    test::runTool(program, {onDisk(stage.keyFile).string(), "in", "out"}, scratch.path());
-    if (!fs::exists(scratch / "out")) return std::nullopt;
-    return readFile(scratch / "out");
+    return test::runToolByHand(program, onDisk(stage.keyFile), *input);
   }
 
   // The encryption chain: folder k holds stage k's output.

@@ -3,13 +3,8 @@
 // received message split by Python's email package. Every encrypted part is
 // checked against the same tools run by hand.
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
 
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +23,7 @@
 #include "server_process.h"
 #include "support/recording_ui.h"
 #include "support/start_dir.h"
+#include "support/rsa_keys.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -51,47 +47,23 @@ const Tool kCamelliaC{"camellia-seal", "camellia-c.key"};
 const Tool kRsaD{"rsa-seal", "rsa-d.key"};
 const Tool kSerpentE{"serpent-seal", "serpent-e.key"};
 
-std::string lowerHex(const BIGNUM* n) {
-  char* hex = BN_bn2hex(n);
-  std::string out(hex);
-  OPENSSL_free(hex);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// "bits e n" for rsa-seal, from a fresh OpenSSL key.
-std::string rsaSealKey() {
-  EVP_PKEY* key = EVP_RSA_gen(512);
-  if (!key) throw std::runtime_error("RSA key generation failed");
-  BIGNUM *n = nullptr, *e = nullptr;
-  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
-  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e);
-  const std::string line = "512 " + lowerHex(e) + " " + lowerHex(n) + "\n";
-  BN_free(n);
-  BN_free(e);
-  EVP_PKEY_free(key);
-  return line;
-}
-
 void writeKeys(const fs::path& folder) {
   writeText(folder / kSerpentA.key, "2\n256\n" + toHex(patternBytes(32, 1)) + "\n" + toHex(patternBytes(16, 2)) + "\n");
   writeText(folder / kMarsB.key, "2\n128\n" + toHex(patternBytes(16, 3)) + "\n" + toHex(patternBytes(16, 4)) + "\n");
   writeText(folder / kCamelliaC.key, "128 " + toHex(patternBytes(16, 5)) + "\n");
-  writeText(folder / kRsaD.key, rsaSealKey());
+  writeText(folder / kRsaD.key, makeRsaKeyFiles(512).seal);
   writeText(folder / kSerpentE.key, "3\n128\n" + toHex(patternBytes(16, 6)) + "\n" + toHex(patternBytes(16, 7)) + "\n");
 }
 
 // `input` through the tools in order, run by hand as a user would.
 Bytes runByHand(const fs::path& keyFolder, const std::vector<Tool>& tools, const Bytes& input) {
-  TempDir scratch;
-  fs::path current = scratch / "in";
-  writeFile(current, input);
-  for (std::size_t i = 0; i < tools.size(); ++i) {
-    const fs::path next = scratch / ("out" + std::to_string(i));
-    runTool(binPath(tools[i].program), {(keyFolder / tools[i].key).string(), current.string(), next.string()});
-    current = next;
+  Bytes current = input;
+  for (const Tool& tool : tools) {
+    auto next = runToolByHand(binPath(tool.program), keyFolder / tool.key, current);
+    if (!next) throw std::runtime_error(tool.program + " wrote no output");
+    current = std::move(*next);
   }
-  return readFile(current);
+  return current;
 }
 
 struct ReceivedPart {

@@ -16,10 +16,6 @@
 // same key file), so that Bob reads what Alice sent and Alice reads her sent
 // copy, which is decrypted with her own row for the recipient.
 #include <gtest/gtest.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/rsa.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -36,6 +32,7 @@
 
 #include "platform/local_encoding.h"
 #include "server_process.h"
+#include "support/rsa_keys.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -68,36 +65,6 @@ std::string expectedShownBody(const std::string& body) {
     out += c;
   }
   return out + "\r\n\r\n";
-}
-
-// The RSA key pair of the whole run (1024 bits), as the rsa tools' key
-// files: "bits exponent modulus" in hexadecimal.
-struct RsaKeyFiles {
-  std::string seal, open;
-};
-
-std::string hex(const BIGNUM* b) {
-  std::unique_ptr<char, void (*)(void*)> digits(BN_bn2hex(b), [](void* p) { OPENSSL_free(p); });
-  return digits.get();
-}
-
-RsaKeyFiles makeRsaKeyFiles() {
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr),
-                                                                  EVP_PKEY_CTX_free);
-  EVP_PKEY* raw = nullptr;
-  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), 1024) <= 0 ||
-      EVP_PKEY_keygen(ctx.get(), &raw) <= 0)
-    throw std::runtime_error("RSA key generation failed");
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, EVP_PKEY_free);
-  auto param = [&](const char* name) {
-    BIGNUM* b = nullptr;
-    if (!EVP_PKEY_get_bn_param(key.get(), name, &b)) throw std::runtime_error(name);
-    std::string digits = hex(b);
-    BN_free(b);
-    return digits;
-  };
-  const std::string n = param(OSSL_PKEY_PARAM_RSA_N);
-  return {"1024 " + param(OSSL_PKEY_PARAM_RSA_E) + " " + n + "\n", "1024 " + param(OSSL_PKEY_PARAM_RSA_D) + " " + n + "\n"};
 }
 
 // One stage of a case: a tool family ("" = empty stage). Stage k of family F
@@ -176,7 +143,7 @@ class EncryptedMailTest : public ::testing::TestWithParam<MailCase> {
  protected:
   static void SetUpTestSuite() {
     servers = new Servers;
-    keys = new std::vector<std::pair<std::string, std::string>>(keyFileTexts(makeRsaKeyFiles()));
+    keys = new std::vector<std::pair<std::string, std::string>>(keyFileTexts(makeRsaKeyFiles(1024)));
   }
   static void TearDownTestSuite() {
     delete servers;

@@ -1,5 +1,5 @@
-// The MARS library through its block-interface operations: published known
-// answers, the S-box against its published construction, Crypto++ as an
+// The MARS library through its block-interface operations (the published
+// known answers are in tests/ciphers): the S-box against its published construction, Crypto++ as an
 // independent implementation for every key length and mode, the multi-block
 // path against the one-block path, and the key and IV text rules.
 #include <gtest/gtest.h>
@@ -15,12 +15,6 @@
 #include "mars.h"
 #include "mars_oracle.h"
 #include "support/temp_dir.h"
-#include "support/vectors.h"
-
-namespace zuv::test {
-// Known-answer cases print as their names in test listings.
-void PrintTo(const VectorCase& v, std::ostream* os) { *os << v.name; }
-}  // namespace zuv::test
 
 namespace zuv::mars {
 namespace {
@@ -45,32 +39,6 @@ Bytes ecbEncrypt(const KeyState& key, const Bytes& plain) {
             static_cast<int>(8 * plain.size()));
   return out;
 }
-
-// ---- Published known answers ----------------------------------------------
-
-class KnownAnswer : public ::testing::TestWithParam<test::VectorCase> {};
-
-// Key text = the vector's Key digits, size 4 bits a digit; block bytes = the
-// vector's bytes in order (see the file's header).
-TEST_P(KnownAnswer, EncryptsAndDecryptsThroughTheBlockInterface) {
-  const auto& v = GetParam();
-  const std::string keyHex = v.at("Key");
-  const int bits = static_cast<int>(4 * keyHex.size());
-  const Bytes plain = fromHex(v.at("Plaintext"));
-  const Bytes sealed = fromHex(v.at("Ciphertext"));
-
-  EXPECT_EQ(toHex(ecbEncrypt(keyFromText(keyHex, bits, 0), plain)), toHex(sealed));
-
-  KeyState decryptKey = keyFromText(keyHex, bits, 1);
-  CipherState cipher;
-  cipherInit(cipher, 1, "");
-  Bytes back(16);
-  EXPECT_EQ(blockDecrypt(cipher, decryptKey, sealed.data(), 128, back.data()), 128);
-  EXPECT_EQ(toHex(back), toHex(plain));
-}
-
-INSTANTIATE_TEST_SUITE_P(Mars, KnownAnswer, ::testing::ValuesIn(test::readVectors(test::dataPath("mars/ecb_tbl.vec"))),
-                         [](const auto& info) { return info.param.name; });
 
 // ---- S-box ----------------------------------------------------------------
 

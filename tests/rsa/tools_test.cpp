@@ -12,6 +12,7 @@
 
 #include "bn_oracle.h"
 #include "common/length_header.h"
+#include "support/rsa_keys.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
@@ -36,16 +37,9 @@ const RsaKey& rsaKey(int bits) {
   static std::map<int, RsaKey> keys;
   auto it = keys.find(bits);
   if (it != keys.end()) return it->second;
-  std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr),
-                                                                  EVP_PKEY_CTX_free);
-  EVP_PKEY* raw = nullptr;
-  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), bits) <= 0 ||
-      EVP_PKEY_keygen(ctx.get(), &raw) <= 0)
-    throw std::runtime_error("RSA key generation failed");
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(raw, EVP_PKEY_free);
-  RsaKey key{bits, keyParam(raw, OSSL_PKEY_PARAM_RSA_N), keyParam(raw, OSSL_PKEY_PARAM_RSA_E),
-             keyParam(raw, OSSL_PKEY_PARAM_RSA_D)};
-  if (BN_num_bits(key.n.get()) != bits) throw std::runtime_error("modulus of the wrong size");
+  const RsaKeyPtr pkey = generateRsaKey(bits);
+  RsaKey key{bits, keyParam(pkey.get(), OSSL_PKEY_PARAM_RSA_N), keyParam(pkey.get(), OSSL_PKEY_PARAM_RSA_E),
+             keyParam(pkey.get(), OSSL_PKEY_PARAM_RSA_D)};
   return keys.emplace(bits, std::move(key)).first->second;
 }
 

@@ -1,5 +1,5 @@
-// The Serpent block-interface operations and engines, as a library:
-// published known answers, the text-to-word conversion, the results of the
+// The Serpent block-interface operations and engines, as a library (the
+// published known answers are in tests/ciphers): the text-to-word conversion, the results of the
 // operations, the short-key rule, chaining across calls, and every vector
 // engine against the scalar one.
 #include <gtest/gtest.h>
@@ -13,12 +13,6 @@
 
 #include "serpent.h"
 #include "support/temp_dir.h"
-#include "support/vectors.h"
-
-namespace zuv::test {
-// Cases are listed by name rather than as raw bytes.
-[[maybe_unused]] static void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.section << "_" << c.name; }
-}  // namespace zuv::test
 
 namespace zuv::serpent {
 namespace {
@@ -43,40 +37,6 @@ KeyState keyed(int bits, const std::string& text) {
 bool sameSubkeys(const KeyState& a, const KeyState& b) {
   return std::memcmp(a.subkeys, b.subkeys, sizeof a.subkeys) == 0;
 }
-
-// ---------------------------------------------------------------------------
-// Known answers from the Serpent submission package (see the .vec file for
-// the notation), through makeKey / cipherInit(ECB) / blockEncrypt.
-
-class KnownAnswers : public testing::TestWithParam<test::VectorCase> {};
-
-TEST_P(KnownAnswers, EncryptAndDecryptThroughTheBlockInterface) {
-  const auto& c = GetParam();
-  const int bits = std::stoi(c.at("KeyBits"));
-  const int iterations = c.fields.count("Iterations") ? std::stoi(c.at("Iterations")) : 1;
-  KeyState key = keyed(bits, c.at("Key"));
-  CipherState cipher;
-  ASSERT_EQ(cipherInit(cipher, 1, ""), kResultOk);
-
-  Bytes block = blockFromNumber(c.at("Plain"));
-  for (int i = 0; i < iterations; ++i) {
-    Bytes out(16);
-    ASSERT_EQ(blockEncrypt(cipher, key, block.data(), 128, out.data()), 128);
-    block = out;
-  }
-  EXPECT_EQ(block, blockFromNumber(c.at("Cipher")));
-
-  for (int i = 0; i < iterations; ++i) {
-    Bytes out(16);
-    ASSERT_EQ(blockDecrypt(cipher, key, block.data(), 128, out.data()), 128);
-    block = out;
-  }
-  EXPECT_EQ(block, blockFromNumber(c.at("Plain")));
-}
-
-INSTANTIATE_TEST_SUITE_P(Serpent, KnownAnswers,
-                         testing::ValuesIn(test::readVectors(test::dataPath("serpent/known_answers.vec"))),
-                         [](const auto& info) { return info.param.section + "_" + info.param.name; });
 
 // ---------------------------------------------------------------------------
 // Hexadecimal text to words.

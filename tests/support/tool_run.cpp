@@ -59,4 +59,13 @@ ToolResult runTool(const std::filesystem::path& program, const std::vector<std::
   return result;
 }
 
+std::optional<Bytes> runToolByHand(const std::filesystem::path& program, const std::filesystem::path& keyFile,
+                                   const Bytes& input) {
+  TempDir scratch;
+  writeFile(scratch / "in", input);
+  runTool(program, {std::filesystem::absolute(keyFile).string(), "in", "out"}, scratch.path());
+  if (!std::filesystem::exists(scratch / "out")) return std::nullopt;
+  return readFile(scratch / "out");
+}
+
 }  // namespace zuv::test

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "support/temp_dir.h"
 
 namespace zuv::test {
 
@@ -20,5 +23,10 @@ std::filesystem::path binPath(const std::string& name);
 // Runs `program` with `args` in `cwd` (the current folder when empty).
 ToolResult runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& cwd = {});
+
+// What a cipher tool makes of `input` when a user runs it by hand
+// ("program key in out" in a scratch folder); nothing when it wrote no output.
+std::optional<Bytes> runToolByHand(const std::filesystem::path& program, const std::filesystem::path& keyFile,
+                                   const Bytes& input);
 
 }  // namespace zuv::test

@@ -1,90 +1,20 @@
-// The Twofish cipher and its block-interface operations: published known
-// answers, and many blocks at once (the interleaved path) against Crypto++.
+// The Twofish cipher, many blocks at once (the interleaved path) against
+// Crypto++; the published known answers are in tests/ciphers.
 #include <gtest/gtest.h>
 
 #include <cryptopp/modes.h>
 #include <cryptopp/twofish.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.h"
-#include "support/vectors.h"
-#include "twofish/block_interface.h"
 #include "twofish/twofish.h"
 
 namespace zuv::test {
 namespace {
 
 using twofish::Twofish;
-
-// One parameter per section of the vector file ("Iterated-128", ...).
-struct Section {
-  std::string name;
-  std::vector<VectorCase> cases;
-};
-
-std::vector<Section> sections() {
-  std::vector<Section> out;
-  for (VectorCase& c : readVectors(dataPath("twofish/twofish.vec"))) {
-    if (out.empty() || out.back().name != c.section) out.push_back({c.section, {}});
-    out.back().cases.push_back(std::move(c));
-  }
-  return out;
-}
-
-void PrintTo(const Section& s, std::ostream* os) { *os << s.name; }
-
-std::string sectionName(const testing::TestParamInfo<Section>& info) {
-  std::string name = info.param.name;
-  std::erase(name, '-');
-  return name;
-}
-
-class TwofishKnownAnswer : public testing::TestWithParam<Section> {};
-
-TEST_P(TwofishKnownAnswer, EncryptsAndDecrypts) {
-  for (const VectorCase& v : GetParam().cases) {
-    SCOPED_TRACE(v.name);
-    const Bytes key = fromHex(v.at("Key"));
-    const Bytes plain = fromHex(v.at("Plaintext"));
-    const Bytes sealed = fromHex(v.at("Ciphertext"));
-
-    Twofish cipher;
-    ASSERT_TRUE(cipher.setKey(key.data(), key.size()));
-    Bytes out(16);
-    cipher.encryptBlocks(plain.data(), out.data(), 1);
-    EXPECT_EQ(toHex(out), toHex(sealed));
-    cipher.decryptBlocks(sealed.data(), out.data(), 1);
-    EXPECT_EQ(toHex(out), toHex(plain));
-  }
-}
-
-// The key text of a key file, in lower case, gives the published key bytes.
-TEST_P(TwofishKnownAnswer, BlockInterfaceTakesTheKeyText) {
-  for (const VectorCase& v : GetParam().cases) {
-    SCOPED_TRACE(v.name);
-    std::string keyText = v.at("Key");
-    for (char& c : keyText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const Bytes plain = fromHex(v.at("Plaintext"));
-    const Bytes sealed = fromHex(v.at("Ciphertext"));
-    const int bits = static_cast<int>(keyText.size()) * 4;
-
-    twofish::CipherState state;
-    ASSERT_EQ(twofish::cipherInit(state, twofish::kEcbMode, ""), twofish::kBlockOk);
-    twofish::KeyState encryptKey, decryptKey;
-    ASSERT_EQ(twofish::makeKey(encryptKey, twofish::kDirEncrypt, bits, keyText.c_str()), twofish::kBlockOk);
-    ASSERT_EQ(twofish::makeKey(decryptKey, twofish::kDirDecrypt, bits, keyText.c_str()), twofish::kBlockOk);
-    Bytes out(16);
-    EXPECT_EQ(twofish::blockEncrypt(state, encryptKey, plain.data(), 128, out.data()), 128);
-    EXPECT_EQ(toHex(out), toHex(sealed));
-    EXPECT_EQ(twofish::blockDecrypt(state, decryptKey, sealed.data(), 128, out.data()), 128);
-    EXPECT_EQ(toHex(out), toHex(plain));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Published, TwofishKnownAnswer, testing::ValuesIn(sections()), sectionName);
 
 // Block counts around the interleaving width, in place and out of place,
 // for every key size.
