@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The mailbox window opening an inbox of 100,000 messages (offscreen, until
 # the list is painted) against the bare SQLite query of the same columns,
-# best of 3, and the memory with the window open. Run from the repository
+# best of 3; then, in a process of its own, the memory with the window open. Run from the repository
 # root after scripts/build.sh release.
 set -euo pipefail
 bin=build/bin/mailbox_bench
@@ -12,4 +12,5 @@ if [ -z "$base" ]; then
 fi
 scratch=$(mktemp -d "$base/zuv-mailbox-bench-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-"$bin" "$scratch" 100000 3
+"$bin" "$scratch" 100000 3 2>/dev/null
+"$bin" "$scratch" 100000 0 2>/dev/null

@@ -6,9 +6,11 @@
 // mailbox window, shown offscreen, selects the inbox and paints its list.
 // The peer: the same select, each row's ten columns copied out. Each side
 // runs ROUNDS times, sides alternating; the best round counts. Prints both
-// times, ours / peer, and the memory of the process with the window open.
+// times and ours / peer. With ROUNDS 0 it only opens the window on the
+// database made before and prints the memory of that process (resident and
+// peak), so that nothing else is counted.
 //
-// Usage: mailbox_bench DIR [ROWS [ROUNDS]]   (DIR: an empty scratch folder)
+// Usage: mailbox_bench DIR [ROWS [ROUNDS]]   (DIR: a scratch folder)
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -143,6 +145,14 @@ int main(int argc, char** argv) {
     for (const char* folder : {"mailbox", "address", "messid", "temp"}) fs::create_directories(folder);
     zuv::ui::QtUi ui;
     const zuv::AppSettings settings = benchSettings();
+    if (rounds == 0) {
+      zuv::ui::MailboxWindow window(settings, ui, nullptr);
+      showInbox(window);
+      check(window.list()->model()->rowCount() == rows, "window row count");
+      std::printf("mailbox %d rows: window open: resident %.1f MB, peak %.1f MB\n", rows, statusKb("VmRSS:") / 1024.0,
+                  statusKb("VmHWM:") / 1024.0);
+      return 0;
+    }
     fill(rows, ui);
     double bestOurs = 1e9, bestPeer = 1e9;
     for (int r = 0; r < rounds; ++r) {
@@ -156,12 +166,6 @@ int main(int argc, char** argv) {
     }
     std::printf("mailbox %d rows: ours %.3f s, query %.3f s, ratio %.2f\n", rows, bestOurs, bestPeer,
                 bestOurs / bestPeer);
-    // The window once more, kept open while the memory is read.
-    const long before = statusKb("VmRSS:");
-    zuv::ui::MailboxWindow window(settings, ui, nullptr);
-    showInbox(window);
-    std::printf("mailbox %d rows: window open: resident %.1f MB (%.1f MB for the window), process peak %.1f MB\n", rows,
-                statusKb("VmRSS:") / 1024.0, (statusKb("VmRSS:") - before) / 1024.0, statusKb("VmHWM:") / 1024.0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mailbox_bench: %s\n", e.what());
     return 1;

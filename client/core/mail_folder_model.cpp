@@ -104,13 +104,11 @@ void MailFolderModel::selectFolder(int folder) {
   if (!isFolder(folder)) return;
   rows_ = doc_.ListFolder(folder);
   std::erase_if(rows_, [folder](const MailListRow& row) { return row.state != folder; });
-  // The inbox shows its dates in the sent folder's form; sorting reads the
-  // shown text.
-  if (folder == kStateInbox) {
-    for (MailListRow& row : rows_) row.date = NormaliseInboxDate(row.date);
-  }
   // Newest first; like a header click, this reverses the kept direction.
-  std::stable_sort(rows_.begin(), rows_.end(), [](const MailListRow& a, const MailListRow& b) { return a.id > b.id; });
+  // The table gives its rows in id order, so this is usually a reversal.
+  const auto newer = [](const MailListRow& a, const MailListRow& b) { return a.id > b.id; };
+  if (std::is_sorted(rows_.rbegin(), rows_.rend(), newer)) std::reverse(rows_.begin(), rows_.end());
+  else std::stable_sort(rows_.begin(), rows_.end(), newer);
   descendingNext_ = !descendingNext_;
 }
 
@@ -121,7 +119,9 @@ std::string MailFolderModel::text(int row, int column) const {
     case kColSubject: return r.subject;
     case kColFrom: return r.addressFrom;
     case kColTo: return r.addressTo;
-    case kColDate: return r.date;
+    // The inbox shows its dates in the sent folder's form (only the rows in
+    // view are ever asked); sorting reads the shown text.
+    case kColDate: return folder_ == kStateInbox ? NormaliseInboxDate(r.date) : r.date;
     case kColSize: return number(r.size);
     case kColPriority: return number(r.priority);
     case kColRead: return number(r.read);

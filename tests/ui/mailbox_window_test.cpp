@@ -24,6 +24,7 @@
 #include "pop3_settings.h"
 #include "server_process.h"
 #include "store/store_fixture.h"
+#include "support/tool_run.h"
 #include "ui_fixture.h"
 
 namespace zuv::test {
@@ -122,6 +123,31 @@ class MailboxWindowTest : public UiTest {
     return static_cast<ui::PlainMessageView&>(box_->messageView()).textEdit()->toPlainText().trimmed();
   }
 
+  // Dovecot serving `mails` (maildir name, text) as "taro"; the program's
+  // POP3 settings point at it, mail is left on the server.
+  void servePop3(const std::vector<std::pair<std::string, std::string>>& mails) {
+    fs::create_directories(dir_ / "d/mail/new");
+    for (const auto& [name, text] : mails) std::ofstream(dir_ / "d/mail/new" / name, std::ios::binary) << text;
+    pop3_.emplace(std::vector<std::string>{"/usr/bin/python3", serverScript("pop3_server.py").string(), "--root",
+                                           (dir_ / "d").string(), "--user", "taro", "--password", "pw"});
+    AppSettings& settings = app_->settings();
+    settings.pop3Server = "127.0.0.1";
+    settings.pop3Port = std::to_string(pop3_->port());
+    settings.pop3User = "taro";
+    settings.pop3Password = "pw";
+    settings.leaveOnServer = "1";
+  }
+  // Runs "取り込み" and lets the event loop work until the run has ended.
+  std::optional<int> download() {
+    std::optional<int> outcome;
+    auto connection = QObject::connect(box_, &ui::MailboxWindow::downloadFinished, [&](int o) { outcome = o; });
+    window().runCommand(cmd::kFetchMail);
+    for (int i = 0; i < 1000 && !outcome; ++i) QTest::qWait(10);
+    QObject::disconnect(connection);
+    return outcome;
+  }
+
+  std::optional<ServerProcess> pop3_;
   ui::MailboxWindow* box_ = nullptr;
   QStringList menus_, menuTexts_;
   QString pick_;
@@ -306,20 +332,12 @@ TEST_F(MailboxWindowTest, CompactionGivesTheSpaceOfDeletedMessagesBack) {
 }
 
 TEST_F(MailboxWindowTest, DownloadFromDovecotRunsOnTheEventLoopAndRefillsTheInbox) {
-  fs::create_directories(dir_ / "d/mail/new");
-  for (int i = 1; i <= 3; ++i) {
-    std::ofstream(dir_ / "d/mail/new" / ("uid" + std::to_string(i)), std::ios::binary)
-        << mailText("=?UTF-8?B?5Lya6K2w44Gu5Lu2?=", "本文 " + std::to_string(i));
-  }
-  ServerProcess server({"/usr/bin/python3", serverScript("pop3_server.py").string(), "--root", (dir_ / "d").string(),
-                        "--user", "taro", "--password", "pw"});
   open();
-  AppSettings& settings = app_->settings();
-  settings.pop3Server = "127.0.0.1";
-  settings.pop3Port = std::to_string(server.port());
-  settings.pop3User = "taro";
-  settings.pop3Password = "pw";
-  settings.leaveOnServer = "1";
+  std::vector<std::pair<std::string, std::string>> mails;
+  for (int i = 1; i <= 3; ++i) {
+    mails.emplace_back("uid" + std::to_string(i), mailText("=?UTF-8?B?5Lya6K2w44Gu5Lu2?=", "本文 " + std::to_string(i)));
+  }
+  servePop3(mails);
   clickFolder(kStateTrash);
 
   int ticks = 0;
@@ -354,9 +372,7 @@ TEST_F(MailboxWindowTest, DownloadFromDovecotRunsOnTheEventLoopAndRefillsTheInbo
 
   // Nothing new the second time.
   boxes_.clear();
-  outcome.reset();
-  window().runCommand(cmd::kFetchMail);
-  for (int i = 0; i < 1000 && !outcome; ++i) QTest::qWait(10);
+  EXPECT_TRUE(download());
   EXPECT_EQ(boxTexts(), std::vector<QString>{"未読メールはありません。(UIDL)"});
   EXPECT_EQ(db("select count(*) from MailTbl;"), (std::vector<std::string>{"3"}));
 }
@@ -368,15 +384,85 @@ TEST_F(MailboxWindowTest, ADownloadThatCannotConnectEndsWithItsMessage) {
   settings.pop3Port = "1";  // nothing listens there
   settings.pop3User = "u";
   settings.pop3Password = "p";
-  std::optional<int> outcome;
-  QObject::connect(box_, &ui::MailboxWindow::downloadFinished, [&](int o) { outcome = o; });
-  window().runCommand(cmd::kFetchMail);
-  for (int i = 0; i < 500 && !outcome; ++i) QTest::qWait(10);
+  const std::optional<int> outcome = download();
   ASSERT_TRUE(outcome);
   EXPECT_EQ(*outcome, static_cast<int>(net::Pop3Outcome::ConnectFailed));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].caption, "Error");
   EXPECT_TRUE(boxes_[0].text.startsWith("hasm  111  error"));
+}
+
+// A user's session with encrypted mail: download it from Dovecot, open it
+// (decrypted by the sender's Serpent stage, a real tool run), then save its
+// attachment decrypted and as it arrived.
+TEST_F(MailboxWindowTest, EncryptedMailDownloadedOpenedAndItsAttachmentSavedDecryptedAndAsIs) {
+  for (int k = 0; k <= 5; ++k) fs::create_directories(dir_ / "dcws" / ("dc" + std::to_string(k)));
+  const std::string key = "2\n256\n0f1e2d3c4b5a69788796a5b4c3d2e1f00123456789abcdeffedcba9876543211\na0b1c2d3e4f50617283"
+                          "94a5b6c7d8e91\n";
+  writeText(dir_ / "serpent1.key", key);
+  fs::copy_file(binPath("serpent-open"), dir_ / "serpent-open");
+  {
+    RecordingUi quiet;
+    CSQMailBoxDoc doc(defaultStoreSettings(), quiet);
+    ASSERT_EQ(doc.InsertEmptyAddressRow(), 0);
+    ASSERT_EQ(doc.UpdateAddressFields(std::stoll(doc.NewRowId()), {{kAddrName, "Alice"},
+                                                                    {kAddrAddress, "alice@example.jp"},
+                                                                    {kAddrDcPrg1, "serpent-open"},
+                                                                    {kAddrDcKey1, "serpent1.key"}}),
+              0);
+  }
+  const std::string body = local("暗号化された本文です。\r\n");
+  const Bytes report = {'r', 'e', 'p', 'o', 'r', 't', 0, 1, 2, 0xff};
+  const auto seal = [&](const Bytes& plain) {
+    const std::optional<Bytes> sealed = runToolByHand(binPath("serpent-seal"), dir_ / "serpent1.key", plain);
+    EXPECT_TRUE(sealed);
+    return sealed.value_or(Bytes{});
+  };
+  const Bytes sealedBody = seal(Bytes(body.begin(), body.end()));
+  const Bytes sealedReport = seal(report);
+  const auto base64 = [](const Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+        .toBase64()
+        .toStdString();
+  };
+  const auto part = [&](const char* name, const Bytes& bytes) {
+    return std::string("--b1\r\nContent-Type: application/octet-stream; name=\"") + name +
+           "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + name +
+           "\"\r\n\r\n" + base64(bytes) + "\r\n";
+  };
+  const std::string mail =
+      "From: alice@example.jp\r\nTo: taro@example.jp\r\nSubject: secret\r\n"
+      "Date: Sun, 13 Dec 2026 09:00:00 +0900\r\nX-Mailer: ZUV-BmpMail-Ver.1\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+      "--b1\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nnothing to see here\r\n" +
+      part("mdata05.bmp", sealedBody) + part("report.bin", sealedReport) + "--b1--\r\n";
+  open();
+  servePop3({{"secret1", mail}});
+  ASSERT_EQ(download(), static_cast<int>(net::Pop3Outcome::Completed));
+
+  clickRow(0);
+  EXPECT_EQ(shownText(), "暗号化された本文です。");
+  QTableWidget* parts = box_->attachments();
+  ASSERT_EQ(parts->rowCount(), 3);
+  EXPECT_EQ(parts->item(2, 1)->text(), "report.bin");
+
+  const struct {
+    const char* item;
+    const char* question;
+    const char* file;
+    Bytes expected;
+  } saves[] = {{"ファイル保存", "保存しますか？ \n mdata05.bmp 以外の名前をつけて下さい。", "decrypted.bin", report},
+               {"暗号のまま保存", "保存しますか？ \n復号化せずに保存されます。", "as-is.bin", sealedReport}};
+  for (const auto& save : saves) {
+    boxes_.clear();
+    pick_ = save.item;
+    app_->ui().chooserHook = [&](const FileChoice&) -> std::optional<QString> {
+      return QString::fromStdString((dir_ / save.file).string());
+    };
+    emit parts->customContextMenuRequested(parts->visualItemRect(parts->item(2, 1)).center());
+    EXPECT_EQ(boxTexts(), std::vector<QString>{save.question}) << save.item;
+    EXPECT_EQ(readFile(dir_ / save.file), save.expected) << save.item;
+  }
 }
 
 }  // namespace
