@@ -50,6 +50,10 @@ std::optional<std::string> prepare(CSQMailBoxDoc& doc, const CloudSelection& sel
   return folder;
 }
 
+void tell(const TransferProgress& progress, const TransferResult& result, const CloudSelection& selection) {
+  if (progress) progress(result.written.size() + result.failed.size(), selection.paths.size());
+}
+
 void finish(TransferResult& result) {
   if (result.outcome == TransferOutcome::Done && !result.failed.empty()) result.outcome = TransferOutcome::Incomplete;
 }
@@ -57,7 +61,7 @@ void finish(TransferResult& result) {
 }  // namespace
 
 TransferResult EncryptForUpload(CSQMailBoxDoc& doc, CipherCascade& cascade, const CloudSelection& selection,
-                                CloudKind kind, Ui& ui) {
+                                CloudKind kind, Ui& ui, const TransferProgress& progress) {
   TransferResult result;
   const auto folder = prepare(doc, selection, kDefaultEncryptFolder,
                               kind == CloudKind::Files ? "暗号化するファイルが選択されていません。"
@@ -74,6 +78,7 @@ TransferResult EncryptForUpload(CSQMailBoxDoc& doc, CipherCascade& cascade, cons
         else
           result.failed.push_back(path);
         cascade.RemoveStageFiles(CascadeDirection::Encrypt, workName);
+        tell(progress, result, selection);
       }
     } else {
       result.outcome = TransferOutcome::StagesRefused;
@@ -86,7 +91,7 @@ TransferResult EncryptForUpload(CSQMailBoxDoc& doc, CipherCascade& cascade, cons
 }
 
 TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, const CloudSelection& selection,
-                                  CloudKind kind, Ui& ui) {
+                                  CloudKind kind, Ui& ui, const TransferProgress& progress) {
   TransferResult result;
   const auto folder =
       prepare(doc, selection, kDefaultDecryptFolder, "復号化するファイルが選択されていません。",
@@ -108,6 +113,7 @@ TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, co
     else
       result.failed.push_back(path);
     cascade.RemoveStageFiles(CascadeDirection::Decrypt, workName);
+    tell(progress, result, selection);
   }
   // Only what this run wrote is unpacked: a container left in the output
   // folder by an earlier run must not pass for a failed decryption's result.

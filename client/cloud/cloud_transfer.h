@@ -8,6 +8,8 @@
 // never applies to files.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,15 +37,18 @@ struct TransferResult {
   std::vector<std::string> failed;   // selected paths that produced nothing
 };
 
+// Told after each selected entry is finished: entries done, entries in all.
+using TransferProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 // Encrypts the selected files (Folders: containers, which are deleted
 // afterwards whatever happened) into the output folder, "WebEncrypt" when
 // empty.
 TransferResult EncryptForUpload(CSQMailBoxDoc& doc, CipherCascade& cascade, const CloudSelection& selection,
-                                CloudKind kind, Ui& ui);
+                                CloudKind kind, Ui& ui, const TransferProgress& progress = {});
 
 // Decrypts the selected files into the output folder, "WebDecrypt" when
 // empty; Folders then unpacks every decrypted container written there.
 TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, const CloudSelection& selection,
-                                  CloudKind kind, Ui& ui);
+                                  CloudKind kind, Ui& ui, const TransferProgress& progress = {});
 
 }  // namespace zuv

@@ -48,7 +48,14 @@ void PackedFolderList::Cancel() {
   entries_.clear();
 }
 
-std::vector<std::string> PackedFolderList::Accept() { return TakeSelection(std::exchange(entries_, {}), ui_); }
+std::vector<std::string> PackedFolderList::Accept() {
+  const std::vector<std::string> all = std::exchange(entries_, {});
+  std::vector<std::string> taken = TakeSelection(all, ui_);
+  // Containers past the limit are not handed on: nothing would ever
+  // delete them from the user's folders.
+  DeleteContainers({all.begin() + static_cast<std::ptrdiff_t>(taken.size()), all.end()});
+  return taken;
+}
 
 void ContainerDropList::Drop(const std::vector<std::string>& items) {
   for (const std::string& item : items) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "platform/paths.h"
-#include "send_dialog.h"
+#include "compose/send_dialog.h"
 #include "text_codec.h"
 
 namespace zuv::ui {
@@ -64,7 +64,11 @@ Answer QtUi::message(const std::string& text, const std::string& caption, Button
 }
 
 void QtUi::status(const std::string& text) {
-  if (statusBar_) statusBar_->showMessage(fromLocal(text));
+  if (!statusBar_) return;
+  statusBar_->showMessage(fromLocal(text));
+  // A status text often announces work that keeps the event loop busy
+  // (a send): it must be on the screen before that work starts.
+  statusBar_->repaint();
 }
 
 std::optional<std::string> QtUi::chooseFile(const FileChoice& choice) {
@@ -99,7 +103,7 @@ std::optional<std::string> QtUi::chooseFolder(const std::string& title) {
 
 bool QtUi::sendDialog(SendDialogValues& values) {
   if (sendHook) return sendHook(values);
-  SendDialog dialog(values, parent_);
+  SendDialog dialog(values, *this, parent_);
   if (dialog.exec() != QDialog::Accepted) return false;
   values = dialog.values();
   return true;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "bn_oracle.h"
+#include "rsa/lanes_ring.h"
 #include "rsa/limbs.h"
 #include "rsa/number.h"
 #include "support/vectors.h"
@@ -22,6 +23,7 @@ namespace {
 
 using tools::rsa::aError;
 using tools::rsa::Number;
+using tools::rsa::PowerKernel;
 
 std::vector<VectorCase> section(const std::string& file, const std::string& name) {
   std::vector<VectorCase> out;
@@ -209,8 +211,11 @@ std::string signedOperand(std::size_t bits, Shape shape, std::mt19937_64& gen) {
   return text;
 }
 
-// Sizes in bits up to the widest number text (649 hexadecimal digits).
-constexpr std::size_t kSizes[] = {1, 15, 16, 17, 63, 64, 65, 127, 128, 129, 255, 512, 1020, 1024, 1536, 2047, 2048, 2592, 2596};
+// Sizes in bits up to the widest number text (649 hexadecimal digits), with
+// both sides of where the 52-bit-lane products need one lane more (50/51 bits)
+// and one 512-bit register more (414/415, 830/831, 2494/2495 bits).
+constexpr std::size_t kSizes[] = {1,   15,  16,  17,   50,   51,   63,   64,   65,   127,  128,  129,  255,  414,
+                                  415, 512, 830, 831, 1020, 1024, 1536, 2047, 2048, 2494, 2495, 2592, 2596};
 constexpr Shape kShapes[] = {Shape::kRandom, Shape::kAllOnes, Shape::kTopBit, Shape::kRuns};
 
 Bn toBn(const Number& n) {
@@ -268,14 +273,25 @@ TEST_P(NumberOracle, ModularPowerIsExact) {
       const int lastValue = last <= '9' ? last - '0' : last - 'a' + 10;
       mod.back() = "0123456789abcdef"[odd ? (lastValue | 1) : (lastValue & 14)];
       if (mod == "0") continue;
-      // Bases below and above the modulus; exponents of one bit, 17 bits and the modulus's width.
-      for (std::size_t baseBits : {bits > 3 ? bits - 3 : 1, bits + 40}) {
+      // Bases below and above the modulus, the modulus itself (a power of 0,
+      // whose Montgomery form may be N rather than 0) and N - 1 (alternately
+      // 1 and N - 1); exponents of one bit, 17 bits and the modulus's width.
+      const Bn modulus = bnFromHex(mod);
+      Bn modulusLess(BN_dup(modulus.get()));
+      BN_sub_word(modulusLess.get(), 1);
+      std::vector<std::string> bases{hexOperand(bits > 3 ? bits - 3 : 1, Shape::kRandom, gen),
+                                     hexOperand(bits + 40, Shape::kRandom, gen), mod};
+      if (!BN_is_zero(modulusLess.get())) bases.push_back(bnToHex(modulusLess.get()));
+      for (const std::string& base : bases) {
         for (std::size_t expBits : {std::size_t{1}, std::size_t{17}, bits}) {
-          const std::string base = hexOperand(baseBits, Shape::kRandom, gen);
           const std::string exp = hexOperand(expBits, shape, gen);
-          const Bn want = bnModExp(bnFromHex(base).get(), bnFromHex(exp).get(), bnFromHex(mod).get());
-          expectSame(modPow(Number::fromText(base), Number::fromText(exp), Number::fromText(mod)), want.get(),
-                     base + " ^ " + exp + " mod " + mod);
+          const Bn want = bnModExp(bnFromHex(base).get(), bnFromHex(exp).get(), modulus.get());
+          // Every odd modulus through both Montgomery products.
+          for (PowerKernel kernel : {PowerKernel::kFastest, PowerKernel::kLimbs}) {
+            if (!odd && kernel == PowerKernel::kLimbs) continue;  // one path for even moduli
+            expectSame(modPow(Number::fromText(base), Number::fromText(exp), Number::fromText(mod), kernel), want.get(),
+                       base + " ^ " + exp + " mod " + mod + (kernel == PowerKernel::kLimbs ? " (64-bit limbs)" : ""));
+          }
         }
       }
     }
@@ -285,6 +301,74 @@ TEST_P(NumberOracle, ModularPowerIsExact) {
 std::string sizeName(const testing::TestParamInfo<std::size_t>& info) { return "Bits" + std::to_string(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, NumberOracle, testing::ValuesIn(kSizes), sizeName);
+
+// The 52-bit-lane ring on its own, whatever the exponentiation picks: a long
+// chain of products and squares whose values stay unreduced (below 2N) from
+// one to the next, checked against BN_mod_mul at every size. Moduli: random,
+// all ones, and q^2 with both factors q, whose products are all 0 and come out
+// of the ring as N until it leaves.
+TEST(LaneRing, ChainsOfProductsMatchTheOracle) {
+  namespace lanes = tools::rsa::lanes;
+  namespace limbs = tools::rsa::limbs;
+  if (!lanes::available()) GTEST_SKIP() << "processor without AVX-512 IFMA";
+  std::mt19937_64 gen(11);
+  std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+  auto toLimbs = [](const BIGNUM* b, std::size_t n) {
+    std::vector<limbs::Limb> out(n);
+    BN_bn2lebinpad(b, reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(8 * n));
+    return out;
+  };
+  auto odd = [](std::string hex) {
+    hex.back() = "0123456789abcdef"[(hex.back() <= '9' ? hex.back() - '0' : hex.back() - 'a' + 10) | 1];
+    return bnFromHex(hex);
+  };
+  auto check = [&](const BIGNUM* N, const BIGNUM* a, const BIGNUM* b) {
+    const std::size_t bits = static_cast<std::size_t>(BN_num_bits(N));
+    const std::size_t n = (bits + 63) / 64;
+    const std::vector<limbs::Limb> modulus = toLimbs(N, n);
+    // -N^(-1) mod 2^64 and R^2 mod N from OpenSSL.
+    Bn word(BN_new()), inverse(BN_new()), R(BN_new()), rr(BN_new());
+    BN_set_bit(word.get(), 64);
+    BN_mod_inverse(inverse.get(), N, word.get(), ctx.get());
+    BN_sub(inverse.get(), word.get(), inverse.get());
+    BN_set_bit(R.get(), static_cast<int>(2 * lanes::kLaneBits * lanes::laneCount(bits)));
+    BN_mod(rr.get(), R.get(), N, ctx.get());
+    const lanes::Ring ring(modulus.data(), n, toLimbs(inverse.get(), 2)[0], toLimbs(rr.get(), n).data());
+
+    std::vector<limbs::Limb> x(ring.width()), y(ring.width()), out(ring.width());
+    ring.enter(x.data(), toLimbs(a, n).data());
+    ring.enter(y.data(), toLimbs(b, n).data());
+    Bn want(BN_dup(a));
+    for (int step = 0; step < 40; ++step) {
+      if (step % 3 == 0) {
+        ring.multiply(x.data(), x.data(), y.data());
+        BN_mod_mul(want.get(), want.get(), b, N, ctx.get());
+      } else {
+        ring.square(x.data(), x.data());
+        BN_mod_mul(want.get(), want.get(), want.get(), N, ctx.get());
+      }
+      ring.leave(out.data(), x.data());
+      EXPECT_EQ(std::vector<limbs::Limb>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)),
+                toLimbs(want.get(), n))
+          << bits << " bits, step " << step << ", modulus " << bnToHex(N);
+    }
+  };
+  for (std::size_t bits : kSizes) {
+    for (Shape shape : {Shape::kRandom, Shape::kAllOnes}) {
+      const Bn N = odd(hexOperand(bits, shape, gen));
+      Bn a = bnFromHex(hexOperand(bits + 8, Shape::kRandom, gen)), b = bnFromHex(hexOperand(bits, shape, gen));
+      BN_mod(a.get(), a.get(), N.get(), ctx.get());
+      BN_mod(b.get(), b.get(), N.get(), ctx.get());
+      check(N.get(), a.get(), b.get());
+    }
+    if (bits >= 8) {
+      const Bn q = odd(hexOperand(bits / 2, Shape::kRandom, gen));
+      Bn square(BN_new());
+      BN_sqr(square.get(), q.get(), ctx.get());
+      check(square.get(), q.get(), q.get());
+    }
+  }
+}
 
 // The row kernel with two carry chains against the portable one, on rows of
 // every length up to the widest modulus and with all-ones limbs for the carries.

@@ -16,11 +16,15 @@ namespace {
 
 using twofish::Twofish;
 
-// Block counts around the interleaving width, in place and out of place,
-// for every key size.
+// Block counts around the interleaving widths (4 blocks of the table rounds,
+// groups of 16 of the vector rounds and four such groups side by side, with
+// every kind of remainder), in place and out of place, for every key size.
 TEST(TwofishBlocks, ManyBlocksMatchTheOracle) {
+  std::vector<std::size_t> counts;
+  for (std::size_t blocks = 1; blocks <= 40; ++blocks) counts.push_back(blocks);
+  counts.insert(counts.end(), {63, 64, 65, 79, 80, 111, 112, 127, 128, 129, 191, 195});
   for (std::size_t keyBytes : {16u, 24u, 32u}) {
-    for (std::size_t blocks = 1; blocks <= 40; ++blocks) {
+    for (std::size_t blocks : counts) {
       SCOPED_TRACE(testing::Message() << keyBytes * 8 << "-bit key, " << blocks << " blocks");
       const Bytes key = patternBytes(keyBytes, static_cast<std::uint32_t>(keyBytes * 100 + blocks));
       const Bytes plain = patternBytes(16 * blocks, static_cast<std::uint32_t>(blocks));

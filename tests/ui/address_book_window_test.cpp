@@ -176,7 +176,7 @@ TEST_F(AddressBookWindowTest, NewOpensACryptedMessageWindowAndTiles) {
   window().runCommand(cmd::kCryptedMessage);
   EXPECT_EQ(window().mdiArea()->subWindowList().size(), 2);
   EXPECT_EQ(window().activeChild()->menu(), 46);
-  EXPECT_EQ(window().activeChild()->windowTitle(), "ewrew");
+  EXPECT_EQ(window().activeChild()->windowTitle(), "暗号メール");
 }
 
 }  // namespace

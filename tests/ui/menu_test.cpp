@@ -104,12 +104,12 @@ TEST_F(MenuTest, MailBoxMenuWhileTheMailBoxWindowIsActiveWithLaterCommandsDisabl
        {"表示", "&Refresh\tF5", 32848, false},
        {"メール", "取り込み", 32866, true},
        {"メール", "返信", 32868, false},
-       {"メール", "新規メール", 215, false},
+       {"メール", "新規メール", 215, true},
        {"メール", "Mail-DB圧縮", 32895, true},
-       {"暗号(クラウド)ツール", "暗号化(アップロード)", 32863, false},
-       {"暗号(クラウド)ツール", "復号化(ダウンロード)", 32860, false},
-       {"暗号(クラウド)ツール", "フォルダ暗号化(アップロード)", 2006, false},
-       {"暗号(クラウド)ツール", "フォルダ復号化(ダウンロード)", 2007, false},
+       {"暗号(クラウド)ツール", "暗号化(アップロード)", 32863, true},
+       {"暗号(クラウド)ツール", "復号化(ダウンロード)", 32860, true},
+       {"暗号(クラウド)ツール", "フォルダ暗号化(アップロード)", 2006, true},
+       {"暗号(クラウド)ツール", "フォルダ復号化(ダウンロード)", 2007, true},
        {"暗号(クラウド)ツール", "ヤフーメールの表示", 32904, true},
        {"ウィンドウ", "&Cascade", 57650, true},
        {"ウィンドウ", "&Tile", 57651, true},
@@ -118,6 +118,33 @@ TEST_F(MenuTest, MailBoxMenuWhileTheMailBoxWindowIsActiveWithLaterCommandsDisabl
       settingsItems("設定"),
   });
   EXPECT_EQ(shownItems(window()), expected);
+}
+
+TEST_F(MenuTest, ComposeMenusOfTheNewReplyAndCryptedMessageWindows) {
+  startApp();
+  auto expected = [](const QString& book, int bookId, bool bookEnabled) {
+    return std::vector<Item>{{"ファイル", book, bookId, bookEnabled},
+                             {"ファイル", "閉じる", 57602, true},
+                             {"ファイル", "終了", 57665, true},
+                             {"表示", "ﾂｰﾙ ﾊﾞｰ(&T)", 59392, true},
+                             {"表示", "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", 59393, true},
+                             {"メール", "送信", 31240, true},
+                             {"添付", "ファイルを添付する", 47, true},
+                             {"ウィンドウ", "&Cascade", 57650, true},
+                             {"ウィンドウ", "&Tile", 57651, true},
+                             {"ﾍﾙﾌﾟ(&H)", "ﾄﾋﾟｯｸの検索(&H)", 57667, false},
+                             {"ﾍﾙﾌﾟ(&H)", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", 57664, true}};
+  };
+  app_->openNewMessage();
+  EXPECT_EQ(window().currentMenu(), ui::kMenuNewMessage);
+  // "アドレス帳" of these menus has no command behind it.
+  EXPECT_EQ(shownItems(window()), expected("アドレス帳", 218, false));
+  app_->openReply("a@example.jp");
+  EXPECT_EQ(window().currentMenu(), ui::kMenuReply);
+  EXPECT_EQ(shownItems(window()), expected("アドレス帳", 218, false));
+  app_->openCryptedMessage(" <>");
+  EXPECT_EQ(window().currentMenu(), ui::kMenuCryptedMessage);
+  EXPECT_EQ(shownItems(window()), expected("メールボックス\tCtrl+M", 219, true));
 }
 
 TEST_F(MenuTest, FrameAcceleratorsAndToolBar) {

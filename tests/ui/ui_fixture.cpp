@@ -1,6 +1,8 @@
 #include "ui_fixture.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QSettings>
 #include <QTimer>
@@ -33,6 +35,21 @@ void whenModal(std::function<void(QWidget*)> act) {
     }
   });
   timer->start();
+}
+
+void typeText(QWidget* target, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(target, &release);
+  }
+}
+
+void commitText(QWidget* target, const QString& text) {
+  QInputMethodEvent event;
+  event.setCommitString(text);
+  QApplication::sendEvent(target, &event);
 }
 
 UiTest::UiTest() {

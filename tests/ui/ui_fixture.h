@@ -31,6 +31,14 @@ void ensureQtApp();
 // close it.
 void whenModal(std::function<void(QWidget* dialog)> act);
 
+// Types `text` into `target` one character at a time, as key presses that
+// carry their text (QTest's key clicks know only ASCII), the way a
+// keyboard layout or an input method without composition delivers it.
+void typeText(QWidget* target, const QString& text);
+// Commits `text` into `target` as an input method (a Japanese IME) does
+// at the end of a conversion.
+void commitText(QWidget* target, const QString& text);
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest();

@@ -14,6 +14,11 @@ std::size_t significant(const Limb* a, std::size_t n) {
   return n;
 }
 
+std::size_t bitLength(const Limb* a, std::size_t n) {
+  n = significant(a, n);
+  return n == 0 ? 0 : 64 * n - static_cast<std::size_t>(__builtin_clzll(a[n - 1]));
+}
+
 int compare(const Limb* a, std::size_t an, const Limb* b, std::size_t bn) {
   an = significant(a, an);
   bn = significant(b, bn);

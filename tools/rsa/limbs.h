@@ -18,6 +18,9 @@ __extension__ using Wide = unsigned __int128;
 // Length without the high zero limbs (0 for zero).
 std::size_t significant(const Limb* a, std::size_t n);
 
+// Bits up to and including the top set bit (0 for zero).
+std::size_t bitLength(const Limb* a, std::size_t n);
+
 // -1, 0, 1 comparing the values of a and b (high zero limbs ignored).
 int compare(const Limb* a, std::size_t an, const Limb* b, std::size_t bn);
 

@@ -109,13 +109,19 @@ class Number {
 // zero gives 1 whatever the modulus; otherwise a zero modulus throws
 // kErrorDivisionByZero. The result carries the base's sign when the exponent is
 // odd (truncated remainders throughout).
-Number modPow(const Number& base, const Number& exponent, const Number& modulus);
+//
+// Odd moduli use the fastest Montgomery products the processor has (52-bit
+// lanes of AVX-512 IFMA where present, else 64-bit limbs); kLimbs asks for
+// the 64-bit limbs everywhere, so that the two can be checked against each other.
+enum class PowerKernel { kFastest, kLimbs };
+Number modPow(const Number& base, const Number& exponent, const Number& modulus,
+              PowerKernel kernel = PowerKernel::kFastest);
 
 // The exponent and modulus of modPow prepared once for many bases (the tools'
 // chunks): an odd modulus gets its Montgomery constants here.
 class ModularPower {
  public:
-  ModularPower(const Number& exponent, const Number& modulus);
+  ModularPower(const Number& exponent, const Number& modulus, PowerKernel kernel = PowerKernel::kFastest);
   ~ModularPower();
   ModularPower(const ModularPower&) = delete;
   ModularPower& operator=(const ModularPower&) = delete;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <new>
 
+#include "rsa/lanes_ring.h"
 #include "rsa/limbs.h"
 #include "rsa/number.h"
 
@@ -42,11 +43,10 @@ void reduceModulo(Limb* r, const Limb* a, std::size_t an, const Limb* N, std::si
 // Residues modulo an odd N of n limbs, held as x * 2^(64n) mod N.
 class MontgomeryRing {
  public:
-  MontgomeryRing(const std::vector<Limb>& modulus, Limb n0, const std::vector<Limb>& rr, const std::vector<Limb>& one)
-      : N_(modulus.data()), n_(modulus.size()), n0_(n0), rr_(rr.data()), one_(one.data()), t_(scratch(2 * n_)) {}
+  MontgomeryRing(const std::vector<Limb>& modulus, Limb n0, const std::vector<Limb>& rr)
+      : N_(modulus.data()), n_(modulus.size()), n0_(n0), rr_(rr.data()), t_(scratch(2 * n_)) {}
 
   std::size_t width() const { return n_; }
-  void one(Limb* r) const { std::copy(one_, one_ + n_, r); }
   void enter(Limb* r, const Limb* x) { multiply(r, x, rr_); }
   void leave(Limb* r, const Limb* x) {
     std::copy(x, x + n_, t_.begin());
@@ -69,7 +69,6 @@ class MontgomeryRing {
   std::size_t n_;
   Limb n0_;
   const Limb* rr_;
-  const Limb* one_;
   std::vector<Limb> t_;
 };
 
@@ -80,10 +79,6 @@ class DivisionRing {
       : N_(modulus.data()), n_(modulus.size()), t_(scratch(2 * n_)) {}
 
   std::size_t width() const { return n_; }
-  void one(Limb* r) const {
-    const Limb unit[1] = {1};
-    reduceModulo(r, unit, 1, N_, n_);
-  }
   void enter(Limb* r, const Limb* x) const { std::copy(x, x + n_, r); }
   void leave(Limb* r, const Limb* x) const { std::copy(x, x + n_, r); }
   void multiply(Limb* r, const Limb* a, const Limb* b) {
@@ -163,10 +158,10 @@ Limb negatedInverse(Limb n0) {
   return Limb{0} - x;
 }
 
-// 2^(64 * shiftLimbs) mod N.
-std::vector<Limb> powerOfTwoMod(std::size_t shiftLimbs, const std::vector<Limb>& N) {
-  std::vector<Limb> p = scratch(shiftLimbs + 1);
-  p.back() = 1;
+// 2^bits mod N.
+std::vector<Limb> powerOfTwoMod(std::size_t bits, const std::vector<Limb>& N) {
+  std::vector<Limb> p = scratch(bits / 64 + 1);
+  p.back() = Limb{1} << (bits % 64);
   std::vector<Limb> r = scratch(N.size());
   reduceModulo(r.data(), p.data(), p.size(), N.data(), N.size());
   return r;
@@ -180,11 +175,11 @@ struct ModularPower::Prepared {
   std::vector<Limb> modulus;  // significant limbs
   bool montgomery = false;
   Limb n0 = 0;
-  std::vector<Limb> rr;   // 2^(128n) mod N
-  std::vector<Limb> one;  // 2^(64n) mod N
+  std::vector<Limb> rr;  // 2^(128n) mod N
+  std::unique_ptr<lanes::Ring> lanesRing;  // when the processor has it and N fits
 };
 
-ModularPower::ModularPower(const Number& exponent, const Number& modulus) {
+ModularPower::ModularPower(const Number& exponent, const Number& modulus, PowerKernel kernel) {
   if (exponent.hasImaginary() || modulus.hasImaginary()) throw aError{kErrorUndefined, "modPow", 0};
   try {
     prepared_ = std::make_unique<Prepared>();
@@ -195,7 +190,7 @@ ModularPower::ModularPower(const Number& exponent, const Number& modulus) {
     // no inverse to raise: refuse it.
     if (exponent.realSign_ < 0) throw aError{kErrorUndefined, "modPow", 0};
     p.exponent.assign(exponent.re_.begin(), exponent.re_.begin() + static_cast<std::ptrdiff_t>(en));
-    p.exponentBits = 64 * (en - 1) + (64 - static_cast<std::size_t>(__builtin_clzll(p.exponent.back())));
+    p.exponentBits = limbs::bitLength(p.exponent.data(), en);
 
     const std::size_t mn = limbs::significant(modulus.re_.data(), modulus.re_.size());
     if (mn == 0) throw aError{kErrorDivisionByZero, "modPow", 0};
@@ -204,8 +199,13 @@ ModularPower::ModularPower(const Number& exponent, const Number& modulus) {
     p.montgomery = (p.modulus[0] & 1) != 0;
     if (p.montgomery) {
       p.n0 = negatedInverse(p.modulus[0]);
-      p.rr = powerOfTwoMod(2 * mn, p.modulus);
-      p.one = powerOfTwoMod(mn, p.modulus);
+      const std::size_t bits = limbs::bitLength(p.modulus.data(), mn);
+      if (kernel == PowerKernel::kFastest && lanes::available() && bits <= lanes::kMaxModulusBits) {
+        const std::vector<Limb> rr = powerOfTwoMod(2 * lanes::kLaneBits * lanes::laneCount(bits), p.modulus);
+        p.lanesRing = std::make_unique<lanes::Ring>(p.modulus.data(), mn, p.n0, rr.data());
+      } else {
+        p.rr = powerOfTwoMod(2 * 64 * mn, p.modulus);
+      }
     }
   } catch (const std::bad_alloc&) {
     throw aError{kErrorMemory, "modPow", 0};
@@ -221,8 +221,11 @@ Number ModularPower::apply(const Number& base) const {
   std::vector<Limb> x = scratch(p.modulus.size());
   reduceModulo(x.data(), base.re_.data(), base.re_.size(), p.modulus.data(), p.modulus.size());
   std::vector<Limb> r;
-  if (p.montgomery) {
-    MontgomeryRing ring(p.modulus, p.n0, p.rr, p.one);
+  if (p.lanesRing) {
+    r = powerSlidingWindow(*p.lanesRing, x, p.exponent, p.exponentBits);
+    r.resize(p.modulus.size());  // the ring's elements are wider than the value it leaves
+  } else if (p.montgomery) {
+    MontgomeryRing ring(p.modulus, p.n0, p.rr);
     r = powerSlidingWindow(ring, x, p.exponent, p.exponentBits);
   } else {
     DivisionRing ring(p.modulus);
@@ -236,8 +239,8 @@ Number ModularPower::apply(const Number& base) const {
   return result;
 }
 
-Number modPow(const Number& base, const Number& exponent, const Number& modulus) {
-  return ModularPower(exponent, modulus).apply(base);
+Number modPow(const Number& base, const Number& exponent, const Number& modulus, PowerKernel kernel) {
+  return ModularPower(exponent, modulus, kernel).apply(base);
 }
 
 }  // namespace zuv::tools::rsa

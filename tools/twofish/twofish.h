@@ -6,7 +6,7 @@
 //
 // setKey() builds the whitening and round subkeys and four key-dependent
 // tables that fold the S-boxes into the MDS matrix, so one round costs eight
-// table look-ups; processors with AVX-512 VBMI run sixteen blocks at a time
+// table look-ups; processors with AVX-512 VBMI and GFNI run sixteen blocks at a time
 // without look-ups (twofish_wide.h). The object holds no other state: encrypting or decrypting
 // never changes it, and blocks may be processed in any order.
 #pragma once

@@ -4,15 +4,13 @@
 
 #include <immintrin.h>
 
-#include <array>
-
 #include "twofish/twofish_gf.h"
 
 namespace zuv::twofish::wide {
 
 namespace {
 
-#define ZUV_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define ZUV_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
 
 using Word = std::uint32_t;
 using Byte = std::uint8_t;
@@ -33,14 +31,18 @@ ZUV_VBMI __m512i rotr(__m512i x) {
 
 constexpr std::size_t kGroupBlocks = 16;
 
-// y times a constant of the MDS matrix, for every byte y.
-constexpr auto mdsProducts(Byte factor) {
-  std::array<Byte, 256> t{};
-  for (unsigned y = 0; y < 256; ++y) t[y] = gfMul(factor, static_cast<Byte>(y), kMdsPoly);
-  return t;
+// Multiplying by a constant of the MDS matrix is linear over GF(2), so it is
+// one GF2P8AFFINEQB with this bit matrix: byte 7 - i of the matrix selects
+// the input bits whose products have bit i set.
+constexpr long long mdsMatrix(Byte factor) {
+  std::uint64_t matrix = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    unsigned row = 0;
+    for (unsigned k = 0; k < 8; ++k) row |= ((gfMul(factor, static_cast<Byte>(1u << k), kMdsPoly) >> i) & 1u) << k;
+    matrix |= std::uint64_t{row} << (8 * (7 - i));
+  }
+  return static_cast<long long>(matrix);
 }
-alignas(64) constexpr auto kTimes5B = mdsProducts(0x5B);
-alignas(64) constexpr auto kTimesEF = mdsProducts(0xEF);
 
 // A 256-entry byte table in four registers of 64 entries.
 struct ByteTable {
@@ -68,8 +70,8 @@ class Rounds {
  public:
   ZUV_VBMI Rounds(const Word* subkeys, const Byte (*keyedSbox)[256]) : k_(subkeys) {
     for (int j = 0; j < 4; ++j) s_[j] = loadTable(keyedSbox[j]);
-    times5B_ = loadTable(kTimes5B.data());
-    timesEF_ = loadTable(kTimesEF.data());
+    times5B_ = _mm512_set1_epi64(mdsMatrix(0x5B));
+    timesEF_ = _mm512_set1_epi64(mdsMatrix(0xEF));
     // Where each coefficient of the MDS matrix
     //   01 EF 5B 5B / 5B EF EF 01 / EF 5B 01 EF / EF 01 EF 5B
     // takes its byte from: row i (destination byte i), column j (source byte j).
@@ -80,34 +82,29 @@ class Rounds {
     timesEFFrom_[1] = wordPattern(4, 2, 3, 2);
   }
 
-  template <bool Decrypting>
+  // G consecutive groups side by side: a round of one group waits on its
+  // previous round, and the other groups' rounds fill that wait.
+  template <bool Decrypting, int G>
   ZUV_VBMI void run(const Byte* in, Byte* out) const {
-    __m512i a, b, c, d;
-    load(in, a, b, c, d, Decrypting ? 4 : 0);
+    constexpr std::size_t kGroupBytes = 16 * kGroupBlocks;
+    __m512i a[G], b[G], c[G], d[G];
+    for (int i = 0; i < G; ++i) load(in + i * kGroupBytes, a[i], b[i], c[i], d[i], Decrypting ? 4 : 0);
     if constexpr (Decrypting) {
       for (int r = 14; r >= 0; r -= 2) {
-        roundPair<true>(a, b, c, d, 2 * r + 10);
-        roundPair<true>(c, d, a, b, 2 * r + 8);
+        for (int i = 0; i < G; ++i) roundPair<true>(a[i], b[i], c[i], d[i], 2 * r + 10);
+        for (int i = 0; i < G; ++i) roundPair<true>(c[i], d[i], a[i], b[i], 2 * r + 8);
       }
     } else {
       for (int r = 0; r < 16; r += 2) {
-        roundPair<false>(a, b, c, d, 2 * r + 8);
-        roundPair<false>(c, d, a, b, 2 * r + 10);
+        for (int i = 0; i < G; ++i) roundPair<false>(a[i], b[i], c[i], d[i], 2 * r + 8);
+        for (int i = 0; i < G; ++i) roundPair<false>(c[i], d[i], a[i], b[i], 2 * r + 10);
       }
     }
-    store(out, c, d, a, b, Decrypting ? 0 : 4);
+    for (int i = 0; i < G; ++i) store(out + i * kGroupBytes, c[i], d[i], a[i], b[i], Decrypting ? 0 : 4);
   }
 
  private:
   ZUV_VBMI __m512i key(int i) const { return _mm512_set1_epi32(static_cast<int>(k_[i])); }
-
-  // Table t at every byte of x.
-  static ZUV_VBMI __m512i lookup(const ByteTable& t, __m512i x) {
-    const __mmask64 top = _mm512_movepi8_mask(x);
-    const __m512i low = _mm512_permutex2var_epi8(t.q[0], x, t.q[1]);
-    const __m512i high = _mm512_permutex2var_epi8(t.q[2], x, t.q[3]);
-    return _mm512_mask_blend_epi8(top, low, high);
-  }
 
   // The keyed S-boxes: S-box j at byte j of every word.
   ZUV_VBMI __m512i keyedBytes(__m512i x) const {
@@ -127,8 +124,8 @@ class Rounds {
 
   ZUV_VBMI __m512i g(__m512i x) const {
     const __m512i y = keyedBytes(x);
-    const __m512i y5B = lookup(times5B_, y);
-    const __m512i yEF = lookup(timesEF_, y);
+    const __m512i y5B = _mm512_gf2p8affine_epi64_epi8(y, times5B_, 0);
+    const __m512i yEF = _mm512_gf2p8affine_epi64_epi8(y, timesEF_, 0);
     constexpr int kXor3 = 0x96;
     const __m512i z1 = _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(y, times01From_),
                                                  _mm512_shuffle_epi8(y5B, times5BFrom_[0]),
@@ -192,7 +189,7 @@ class Rounds {
 
   const Word* k_;
   ByteTable s_[4];
-  ByteTable times5B_, timesEF_;
+  __m512i times5B_, timesEF_;  // bit matrices
   __m512i times01From_, times5BFrom_[2], timesEFFrom_[2];
 };
 
@@ -202,9 +199,11 @@ ZUV_VBMI std::size_t runGroups(const Word* subkeys, const Byte (*keyedSbox)[256]
   const std::size_t groups = blocks / kGroupBlocks;
   if (groups == 0) return 0;
   const Rounds rounds(subkeys, keyedSbox);
-  for (std::size_t i = 0; i < groups; ++i) {
-    rounds.run<Decrypting>(in + i * 16 * kGroupBlocks, out + i * 16 * kGroupBlocks);
-  }
+  // Four groups side by side cover the rounds' latency on current processors
+  // (two are only two thirds as fast, eight spill too many registers).
+  std::size_t i = 0;
+  for (; i + 4 <= groups; i += 4) rounds.run<Decrypting, 4>(in + i * 16 * kGroupBlocks, out + i * 16 * kGroupBlocks);
+  for (; i < groups; ++i) rounds.run<Decrypting, 1>(in + i * 16 * kGroupBlocks, out + i * 16 * kGroupBlocks);
   return groups * kGroupBlocks;
 }
 
@@ -212,7 +211,7 @@ ZUV_VBMI std::size_t runGroups(const Word* subkeys, const Byte (*keyedSbox)[256]
 
 bool available() {
   static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                           __builtin_cpu_supports("avx512vbmi");
+                           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
   return have;
 }
 

@@ -1,9 +1,10 @@
 // Twofish on sixteen blocks at once in 512-bit registers, for processors with
-// AVX-512 VBMI: each 32-bit lane carries one block's word. The keyed S-boxes
-// are byte tables read with two-register byte permutes (VPERMI2B), and the
-// MDS matrix is applied with byte shuffles and two constant multiplication
-// tables, so a round needs no memory look-ups at all. The rounds are those of
-// twofish.cpp: the results are the same block for block.
+// AVX-512 VBMI and GFNI: each 32-bit lane carries one block's word. The keyed
+// S-boxes are byte tables read with two-register byte permutes (VPERMI2B), and
+// the MDS matrix is applied with byte shuffles and two constant multiplications
+// in GF(2^8) as bit-matrix products (GF2P8AFFINEQB), so a round needs no memory
+// look-ups at all. Several such groups run side by side. The rounds are those
+// of twofish.cpp: the results are the same block for block.
 #pragma once
 
 #include <cstddef>

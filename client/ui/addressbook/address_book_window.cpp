@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/command_ids.h"
+#include "core/chosen_paths.h"
 #include "text_codec.h"
 #include "platform/local_encoding.h"
 
@@ -49,7 +50,7 @@ QIcon rowImage(int index) {
 
 }  // namespace
 
-AddressBookWindow::AddressBookWindow(const AppSettings& settings, Ui& ui, std::function<void()> openCryptedMessage,
+AddressBookWindow::AddressBookWindow(const AppSettings& settings, Ui& ui, std::function<void(const std::string& to)> openCryptedMessage,
                                      QWidget* parent)
     : ChildWindow(28, parent),
       doc_(std::make_unique<CSQMailBoxDoc>(settings, ui)),
@@ -227,7 +228,11 @@ void AddressBookWindow::run(int id) {
       }
       break;
     case cmd::kCryptedMessage:
-      if (openCryptedMessage_) openCryptedMessage_();
+      if (openCryptedMessage_) {
+        const bool current = model_->currentIndex() >= 0;
+        const AddressRow& row = doc_->CurrentAddressRow();
+        openCryptedMessage_(current ? CryptedMessageTo(row.get(kAddrName), row.get(kAddrAddress)) : CryptedMessageTo({}, {}));
+      }
       break;
     default:
       break;

@@ -22,7 +22,9 @@ namespace zuv::ui {
 class AddressBookWindow : public ChildWindow {
   Q_OBJECT
  public:
-  AddressBookWindow(const AppSettings& settings, Ui& ui, std::function<void()> openCryptedMessage,
+  // `openCryptedMessage` opens a crypted-message window with the To text
+  // of the current row (" <>" when no row is current).
+  AddressBookWindow(const AppSettings& settings, Ui& ui, std::function<void(const std::string& to)> openCryptedMessage,
                     QWidget* parent = nullptr);
   ~AddressBookWindow() override;
 
@@ -50,7 +52,7 @@ class AddressBookWindow : public ChildWindow {
 
   std::unique_ptr<CSQMailBoxDoc> doc_;
   std::unique_ptr<AddressBookModel> model_;
-  std::function<void()> openCryptedMessage_;
+  std::function<void(const std::string& to)> openCryptedMessage_;
   QSplitter* splitter_;
   QTableWidget* list_;
   QLineEdit* edits_[kAddrColumns] = {};

@@ -89,6 +89,11 @@ inline constexpr int kAddrDeleteRow = 32811;
 inline constexpr int kAddrCancelMenu = 32813;
 inline constexpr int kCryptedMessage = 220;
 
+// Compose, reply and crypted-message windows
+inline constexpr int kSendMail = 31240;
+inline constexpr int kAttachFile = 47;
+inline constexpr int kComposeAddressBook = 218;  // shown, never enabled
+
 // Dummy-text editor
 inline constexpr int kWordWrap = 1205;
 inline constexpr int kTabStops = 1305;

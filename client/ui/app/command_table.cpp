@@ -134,16 +134,31 @@ std::vector<MenuEntry> editorMenu() {
           helpPopup()};
 }
 
+// Menus 310 and 311, and 46 with "メールボックス" where they have
+// "アドレス帳".
+std::vector<MenuEntry> composeWindowMenu(MenuEntry book) {
+  return {{0, "ファイル", {std::move(book), {kFileClose, "閉じる"}, {kAppExit, "終了"}}},
+          {0, "表示", {{kViewToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)"}, {kViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)"}}},
+          {0, "メール", {{kSendMail, "送信"}}},
+          {0, "添付", {{kAttachFile, "ファイルを添付する"}}},
+          {0, "ウィンドウ", {{kWindowCascade, "&Cascade"}, {kWindowTile, "&Tile"}}},
+          helpPopup()};
+}
+
 }  // namespace
 
 const std::vector<MenuEntry>& menuTable(int menu) {
   static const std::vector<MenuEntry> main = mainMenu(), mailBox = mailBoxMenu(), addressBook = addressBookMenu(),
-                                      editor = editorMenu(), none;
+                                      editor = editorMenu(), compose = composeWindowMenu({kComposeAddressBook, "アドレス帳"}),
+                                      crypted = composeWindowMenu({kMailBox, "メールボックス\tCtrl+M"}), none;
   switch (menu) {
     case kMenuMain: return main;
     case kMenuMailBox: return mailBox;
     case kMenuAddressBook: return addressBook;
     case kMenuEditor: return editor;
+    case kMenuReply:
+    case kMenuNewMessage: return compose;
+    case kMenuCryptedMessage: return crypted;
     default: return none;
   }
 }

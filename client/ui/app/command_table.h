@@ -25,6 +25,9 @@ inline constexpr int kMenuMain = 128;         // no child window active
 inline constexpr int kMenuMailBox = 126;      // the mailbox window
 inline constexpr int kMenuAddressBook = 28;   // the address book window
 inline constexpr int kMenuEditor = 129;       // the dummy-text editor
+inline constexpr int kMenuReply = 310;        // the reply window
+inline constexpr int kMenuNewMessage = 311;   // the new-message window
+inline constexpr int kMenuCryptedMessage = 46;  // the crypted-message window
 
 // The pop-ups of a menu resource (empty for an unknown one).
 const std::vector<MenuEntry>& menuTable(int menu);

@@ -12,6 +12,7 @@
 #include "app/command_table.h"
 #include "app/main_window.h"
 #include "app/profile.h"
+#include "cloud/cloud_command.h"
 #include "core/start_up.h"
 #include "editor/editor_window.h"
 #include "editor/page_setup_dialog.h"
@@ -65,7 +66,9 @@ std::string replaceFirst(std::string text, const std::string& mark, const std::s
 std::string documentName(const char* documentString) { return documentElement(documentString, 1); }
 
 ZuvmjApplication::ZuvmjApplication()
-    : context_{settings_, smtpProfile_, pop3Copies_, registry_, ui_}, profile_(profilePath(), QSettings::IniFormat) {}
+    : context_{settings_, smtpProfile_, pop3Copies_, registry_, ui_},
+      profile_(profilePath(), QSettings::IniFormat),
+      compose_{settings_, ui_, attachments_, [this] { openMailBox(); }, {}} {}
 
 ZuvmjApplication::~ZuvmjApplication() {
   if (main_) shutDown();
@@ -85,26 +88,21 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
   loadSettings(settings_, ui_);
   recentFiles_ = readRecentFiles(profile_);
 
-  auto placeholder = [](int menu, QString title, QString text) {
-    return [=](ZuvmjApplication&, const std::string&) -> ChildWindow* { return new PlaceholderWindow(menu, title, text); };
-  };
   kinds_ = {
       {kMenuMailBox, kMailBoxString,
        [](ZuvmjApplication& app, const std::string&) -> ChildWindow* {
          return new MailboxWindow(app.settings(), app.ui(), app.mainWindow()->statusBar());
        }},
       {kMenuMailBox, kMailBoxString, nullptr},
-      {310, "", nullptr},
-      {311, "", nullptr},
+      {kMenuReply, "", nullptr},
+      {kMenuNewMessage, "", nullptr},
       {kMenuAddressBook, kAddressBookString,
        [](ZuvmjApplication& app, const std::string&) -> ChildWindow* {
-         return new AddressBookWindow(app.settings(), app.ui(), [&app] { app.openCryptedMessage(); });
+         return new AddressBookWindow(app.settings(), app.ui(),
+                                      [&app](const std::string& to) { app.openCryptedMessage(to); });
        }},
       {44, "SQAdB", nullptr},
-      {46, "ewrew",
-       placeholder(46, QStringLiteral("ewrew"),
-                   QStringLiteral("暗号メールのウィンドウはこの版にはまだありません。\n"
-                                  "The crypted-message window is not part of this version yet."))},
+      {kMenuCryptedMessage, "ewrew", nullptr},
       {kMenuEditor, kHelloString,
        [](ZuvmjApplication& app, const std::string& path) -> ChildWindow* {
          return EditorWindow::open(path, app.editorSettings(), app.ui(), app.printer());
@@ -142,6 +140,9 @@ void ZuvmjApplication::registerCommands() {
     PageSetupDialog dialog(editor_, main_.get());
     dialog.exec();
   });
+  w.setHandler(cmd::kNewMail, [this] { openNewMessage(); });
+  for (int id : {cmd::kEncryptUpload, cmd::kEncryptFolderUpload, cmd::kDecryptDownload, cmd::kDecryptFolderDownload})
+    w.setHandler(id, [this, id] { runCloud(id); });
   registerSettingsCommands(w, context_);
   connect(&w, &MainWindow::recentFileChosen, this, [this](const QString& path) { openByExtension(toLocal(path)); });
 }
@@ -198,11 +199,18 @@ void ZuvmjApplication::openDummyText() {
   ui_.message("Hello template not found.");
 }
 
-void ZuvmjApplication::openCryptedMessage() {
-  const WindowKind& kind = kinds_[6];
-  main_->addChild(kind.open(*this, {}));
+void ZuvmjApplication::openCompose(ComposeKind kind, const std::string& to) {
+  main_->addChild(new ComposeWindow(kind, to, compose_));
   main_->mdiArea()->tileSubWindows();
 }
+
+void ZuvmjApplication::openNewMessage() { openCompose(ComposeKind::NewMessage, {}); }
+
+void ZuvmjApplication::openReply(const std::string& selectedFrom) { openCompose(ComposeKind::Reply, selectedFrom); }
+
+void ZuvmjApplication::openCryptedMessage(const std::string& to) { openCompose(ComposeKind::CryptedMessage, to); }
+
+void ZuvmjApplication::runCloud(int id) { runCloudCommand(cloudCommandOf(id), settings_, ui_, main_.get()); }
 
 void ZuvmjApplication::fileNew() {
   openChosenFile("Address Book File(*.adb)|*.adb|Mail Box File(*.ibx)|*.ibx|Text File(*.txt)|*.txt||");

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/window_placement.h"
+#include "compose/compose_window.h"
 #include "core/app_settings.h"
 #include "core/settings_commands.h"
 #include "core/smtp_profile.h"
@@ -79,8 +80,15 @@ class ZuvmjApplication : public QObject {
   void fileNew();
   void fileOpen();
   void about();
-  // Opens a crypted-message window on the address book's behalf.
-  void openCryptedMessage();
+  // The compose windows. openReply takes the From text of the message the
+  // mailbox window has selected, openCryptedMessage the address book's To
+  // text (both local encoding); each window is tiled with the others.
+  void openNewMessage();
+  void openReply(const std::string& selectedFrom);
+  void openCryptedMessage(const std::string& to);
+  ComposeContext& composeContext() { return compose_; }
+  // The cloud commands (32863, 32860, 2006, 2007).
+  void runCloud(int id);
 
   // Opens `path` (local encoding) with the first kind named `name`; the
   // file must exist. False when nothing opened.
@@ -92,6 +100,7 @@ class ZuvmjApplication : public QObject {
   void openChosenFile(const char* filter);
   bool openWithKind(const WindowKind& kind, const std::string& path);
   void openByExtension(const std::string& path);
+  void openCompose(ComposeKind kind, const std::string& to);
   void showWithPlacement(unsigned requestedShow);
   void writePlacement();
   void shutDown();
@@ -107,6 +116,8 @@ class ZuvmjApplication : public QObject {
   QStringList recentFiles_;
   std::vector<WindowKind> kinds_;
   std::map<std::string, int> openCounts_;
+  std::vector<std::string> attachments_;
+  ComposeContext compose_;
   std::unique_ptr<MainWindow> main_;
   std::unique_ptr<QPrinter> printer_;
   bool shutDown_ = false;

@@ -1,0 +1,402 @@
+// The compose, reply and crypted-message windows in the running program:
+// their To fields, the attachment and send dialogs, and sends through the
+// real send dialog to aiosmtpd on 127.0.0.1, checked on the server side
+// (Python's email package) and, for an encrypted message, by opening the
+// encrypted body with the real cipher tools.
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include "addressbook/address_book_window.h"
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/main_window.h"
+#include "compose/attach_dialog.h"
+#include "compose/compose_window.h"
+#include "compose/path_list_box.h"
+#include "compose/send_dialog.h"
+#include "core/smtp_profile.h"
+#include "core/start_directory.h"
+#include "platform/local_encoding.h"
+#include "platform/registry.h"
+#include "server_process.h"
+#include "support/recording_ui.h"
+#include "support/tool_run.h"
+#include "text_codec.h"
+#include "ui_fixture.h"
+
+namespace zuv::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace cmd = ui::cmd;
+
+std::string local(const char* utf8) { return localFromUtf8(utf8); }
+
+// One encryption stage with its opening tool; the keys are written by the
+// fixture under `key`.
+struct Stage {
+  const char* seal;
+  const char* open;
+  const char* key;
+};
+const Stage kFiveStages[] = {{"serpent-seal", "serpent-open", "s1.key"},
+                             {"mars-seal", "mars-open", "m2.key"},
+                             {"camellia-seal", "camellia-open", "c3.key"},
+                             {"serpent-seal", "serpent-open", "s4.key"},
+                             {"mars-seal", "mars-open", "m5.key"}};
+
+class ComposeTest : public UiTest {
+ protected:
+  ComposeTest() {
+    EXPECT_EQ(MakeStartDirectory(dir_.path()), "");
+    writeText(dir_ / "dummytxt" / "dummy.txt", kDummy);
+    for (const char* tool : {"serpent-seal", "mars-seal", "camellia-seal"}) fs::create_symlink(binPath(tool), dir_ / tool);
+    writeText(dir_ / "s1.key", "2\n256\n" + toHex(patternBytes(32, 1)) + "\n" + toHex(patternBytes(16, 2)) + "\n");
+    writeText(dir_ / "m2.key", "2\n128\n" + toHex(patternBytes(16, 3)) + "\n" + toHex(patternBytes(16, 4)) + "\n");
+    writeText(dir_ / "c3.key", "128 " + toHex(patternBytes(16, 5)) + "\n");
+    writeText(dir_ / "s4.key", "3\n128\n" + toHex(patternBytes(16, 6)) + "\n" + toHex(patternBytes(16, 7)) + "\n");
+    writeText(dir_ / "m5.key", "1\n192\n" + toHex(patternBytes(24, 8)) + "\n");
+    startApp();
+    app_->settings().senderName = "Taro ";
+    app_->settings().mailAddress = "taro@example.jp";
+    app_->composeContext().sendOptions.pause = std::chrono::milliseconds(10);
+    connect();
+  }
+
+  void connect() {
+    QObject::connect(window().statusBar(), &QStatusBar::messageChanged,
+                     [this](const QString& text) { statuses_.push_back(text); });
+  }
+
+  void startSmtp() {
+    smtp_ = std::make_unique<ServerProcess>(std::vector<std::string>{
+        "/usr/bin/python3", serverScript("smtp_server.py").string(), "--spool", spool_.path().string()});
+    Registry registry((dir_ / "profile" / "registry.ini").string());
+    SmtpProfile profile;
+    profile.server = "127.0.0.1:" + std::to_string(smtp_->port());
+    profile.sender = "taro@example.jp";
+    profile.port = "25";
+    profile.tries = "1";
+    RecordingUi quiet;
+    ASSERT_EQ(writeProfile(registry, profile, quiet, true), RegistryResult::Ok);
+  }
+
+  // An address-book row for `address` with the first `stages` of kFiveStages.
+  void addCorrespondent(const std::string& address, int stages) {
+    CSQMailBoxDoc doc(app_->settings(), app_->ui());
+    ASSERT_EQ(doc.InsertEmptyAddressRow(), 0);
+    AddressRow row;
+    row.set(kAddrId, doc.NewRowId());
+    row.set(kAddrAddress, address);
+    for (int k = 0; k < stages; ++k) {
+      row.set(kAddrEcPrg1 + 2 * k, kFiveStages[k].seal);
+      row.set(kAddrEcKey1 + 2 * k, kFiveStages[k].key);
+    }
+    ASSERT_EQ(doc.UpdateAddressRow(row), 0);
+  }
+
+  ui::ComposeWindow* compose() { return qobject_cast<ui::ComposeWindow*>(window().activeChild()); }
+
+  // Opens the attachment dialog of the active window and lets `act` fill it.
+  void attach(const std::function<void(ui::AttachDialog*)>& act) {
+    whenModal([act](QWidget* modal) { act(qobject_cast<ui::AttachDialog*>(modal)); });
+    window().runCommand(cmd::kAttachFile);
+  }
+
+  static void typePaths(ui::PathListBox* box, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      box->pathEdit()->setText(QString::fromStdString(path));
+      QTest::mouseClick(box->addButton(), Qt::LeftButton);
+    }
+  }
+
+  int boxCount(const QString& text) const {
+    int n = 0;
+    for (const QString& t : boxTexts()) n += t == text;
+    return n;
+  }
+
+  inline static const std::string kDummy = "This message is encrypted.\r\n";
+  TempDir spool_;
+  std::unique_ptr<ServerProcess> smtp_;
+  std::vector<QString> statuses_;
+};
+
+TEST_F(ComposeTest, EachWindowOpensWithItsMenuAndToAndKeepsWhatTheUserTyped) {
+  const std::string from = local("山田 太郎 <taro@example.jp>");
+  struct Case {
+    std::function<void()> open;
+    int menu;
+    QString to;
+  } cases[] = {
+      {[&] { window().runCommand(cmd::kNewMail); }, ui::kMenuNewMessage, ""},
+      {[&] { app_->openReply(from); }, ui::kMenuReply, "山田 太郎 <taro@example.jp>"},
+      {[&] { app_->openCryptedMessage(local("次郎 <jiro@example.jp>")); }, ui::kMenuCryptedMessage,
+       "次郎 <jiro@example.jp>"},
+  };
+  for (const Case& c : cases) {
+    c.open();
+    ui::ComposeWindow* w = compose();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(window().currentMenu(), c.menu);
+    EXPECT_EQ(w->toEdit()->text(), c.to);
+    EXPECT_EQ(w->subjectEdit()->text(), "");
+    EXPECT_EQ(w->bodyEdit()->toPlainText(), "");
+    // The reply fills in nothing but To. What the user types survives
+    // repaints, a resize and another window coming and going.
+    w->toEdit()->setText("typed <t@example.jp>");
+    w->subjectEdit()->setText("件名");
+    w->repaint();
+    window().mdiArea()->tileSubWindows();
+    window().mdiArea()->cascadeSubWindows();
+    QApplication::processEvents();
+    EXPECT_EQ(w->toEdit()->text(), "typed <t@example.jp>");
+    EXPECT_EQ(w->subjectEdit()->text(), "件名");
+  }
+  // Every window opened is tiled with the others.
+  EXPECT_EQ(window().mdiArea()->subWindowList().size(), 3 + (app_->openCount("MailBox") ? 1 : 0));
+}
+
+TEST_F(ComposeTest, CryptedMessageTakesTheAddressBooksCurrentRow) {
+  writeText(dir_ / "dummy3.txt", "");
+  window().runCommand(cmd::kAddressBook);
+  auto* book = qobject_cast<ui::AddressBookWindow*>(window().activeChild());
+  ASSERT_NE(book, nullptr);
+  window().runCommand(cmd::kCryptedMessage);
+  ASSERT_NE(compose(), nullptr);
+  EXPECT_EQ(compose()->toEdit()->text(), " <>");
+
+  for (auto* sub : window().mdiArea()->subWindowList()) {
+    if (sub->widget() == book) window().mdiArea()->setActiveSubWindow(sub);
+  }
+  window().runCommand(cmd::kAddrNew);
+  book->formEdit(kAddrName)->setText("次郎");
+  book->formEdit(kAddrAddress)->setText("jiro@example.jp");
+  window().runCommand(cmd::kAddrRegister);
+  window().runCommand(cmd::kCryptedMessage);
+  EXPECT_EQ(compose()->toEdit()->text(), "次郎 <jiro@example.jp>");
+  EXPECT_EQ(window().currentMenu(), ui::kMenuCryptedMessage);
+}
+
+TEST_F(ComposeTest, AttachmentDialogEditsTheListAndKeepsTwenty) {
+  window().runCommand(cmd::kNewMail);
+  std::vector<std::string> typed;
+  for (int i = 1; i <= 21; ++i) typed.push_back("/tmp/file" + std::to_string(i) + ".txt");
+  app_->ui().chooserHook = [](const FileChoice& choice) -> std::optional<QString> {
+    EXPECT_EQ(choice.filter, "All files (*.*) |*.*||");
+    return QString("/tmp/searched.bin");
+  };
+  attach([&](ui::AttachDialog* dialog) {
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "添付ファイル");
+    EXPECT_EQ(dialog->paths()->list()->count(), 0);
+    typePaths(dialog->paths(), {"", "/tmp/gone.txt"});  // an empty edit adds nothing
+    dialog->paths()->list()->setCurrentRow(0);
+    QTest::mouseClick(dialog->paths()->removeButton(), Qt::LeftButton);
+    typePaths(dialog->paths(), std::vector<std::string>(typed.begin(), typed.begin() + 20));
+    QTest::mouseClick(dialog->paths()->searchButton(), Qt::LeftButton);
+    EXPECT_EQ(dialog->paths()->list()->count(), 21);
+    EXPECT_EQ(dialog->paths()->pathEdit()->text(), "");
+    dialog->accept();
+  });
+  EXPECT_EQ(boxCount("Too many attached files.\n Maximum number is 20"), 1);
+  const std::vector<std::string> kept(typed.begin(), typed.begin() + 20);
+  EXPECT_EQ(app_->composeContext().attachments, kept);
+
+  // The dialog opens with the list as it is; Cancel leaves it alone.
+  attach([&](ui::AttachDialog* dialog) {
+    EXPECT_EQ(dialog->paths()->list()->count(), 20);
+    typePaths(dialog->paths(), {"/tmp/more.txt"});
+    dialog->reject();
+  });
+  EXPECT_EQ(app_->composeContext().attachments, kept);
+}
+
+TEST_F(ComposeTest, CancellingTheSendDialogForgetsTheAttachments) {
+  window().runCommand(cmd::kNewMail);
+  attach([](ui::AttachDialog* dialog) {
+    typePaths(dialog->paths(), {"/tmp/a.txt", "/tmp/b.txt"});
+    dialog->accept();
+  });
+  ASSERT_EQ(app_->composeContext().attachments.size(), 2u);
+  compose()->toEdit()->setText("jiro@example.jp");
+  compose()->subjectEdit()->setText("s");
+  whenModal([](QWidget* modal) {
+    auto* dialog = qobject_cast<ui::SendDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->attachments()->list()->count(), 2);
+    dialog->reject();
+  });
+  window().runCommand(cmd::kSendMail);
+  EXPECT_EQ(boxTexts().back(), "code number -1 ");
+  EXPECT_TRUE(app_->composeContext().attachments.empty());
+  attach([](ui::AttachDialog* dialog) {
+    EXPECT_EQ(dialog->paths()->list()->count(), 0);
+    dialog->reject();
+  });
+}
+
+TEST_F(ComposeTest, SendDialogLimitsItsFieldsInLocalBytesAndCutsTwentyOne) {
+  SendDialogValues values{"to", "subject", "Taro <taro@example.jp>", "", {}};
+  for (int i = 0; i < 21; ++i) values.attachments.push_back("/tmp/f" + std::to_string(i));
+  RecordingUi recording;
+  ui::SendDialog dialog(values, recording);
+  EXPECT_EQ(dialog.windowTitle(), "送信");
+  const std::pair<QLineEdit*, int> limits[] = {{dialog.toEdit(), 100},
+                                               {dialog.subjectEdit(), 50},
+                                               {dialog.fromEdit(), 100},
+                                               {dialog.organisationEdit(), 50}};
+  for (const auto& [edit, bytes] : limits) {
+    edit->clear();
+    typeText(edit, QString(bytes, QChar(u'漢')));  // two bytes each: half of them fit
+    EXPECT_EQ(edit->text(), QString(bytes / 2, QChar(u'漢')));
+  }
+  dialog.accept();
+  EXPECT_EQ(recording.texts(), std::vector<std::string>{"Too many attached files.\n Maximum number is 20"});
+  EXPECT_EQ(dialog.values().attachments.size(), 20u);
+  EXPECT_EQ(dialog.values().subject, ui::toLocal(QString(25, QChar(u'漢'))));
+}
+
+// Runs `tools` (opening tools) over `input` in order with their keys.
+Bytes openByHand(const fs::path& folder, const std::vector<const Stage*>& stages, Bytes input) {
+  TempDir scratch;
+  fs::path current = scratch / "in";
+  writeFile(current, input);
+  for (std::size_t i = 0; i < stages.size(); ++i) {
+    const fs::path next = scratch / ("out" + std::to_string(i));
+    runTool(binPath(stages[i]->open), {(folder / stages[i]->key).string(), current.string(), next.string()});
+    current = next;
+  }
+  return readFile(current);
+}
+
+TEST_F(ComposeTest, EncryptedSendWithTwoAttachmentsThroughTheSendDialog) {
+  startSmtp();
+  addCorrespondent("jiro@example.jp", 5);
+  fs::create_directories(dir_ / "in");
+  writeText(dir_ / "in" / "memo one.txt", "first attachment\r\n");
+  writeFile(dir_ / "in" / "data.bin", patternBytes(3000, 9));
+
+  window().runCommand(cmd::kNewMail);
+  compose()->toEdit()->setText("Jiro <jiro@example.jp>");
+  compose()->subjectEdit()->setText("Report");
+  QTest::keyClicks(compose()->bodyEdit(), "Hello Jiro,");
+  QTest::keyClick(compose()->bodyEdit(), Qt::Key_Return);
+  commitText(compose()->bodyEdit(), "日本語の本文です。");
+  attach([&](ui::AttachDialog* dialog) {
+    typePaths(dialog->paths(), {(dir_ / "in" / "memo one.txt").string()});
+    dialog->accept();
+  });
+  whenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<ui::SendDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->toEdit()->text(), "Jiro <jiro@example.jp>");
+    EXPECT_EQ(dialog->subjectEdit()->text(), "Report");
+    EXPECT_EQ(dialog->fromEdit()->text(), "Taro <taro@example.jp>");
+    EXPECT_EQ(dialog->organisationEdit()->text(), "");
+    typePaths(dialog->attachments(), {(dir_ / "in" / "data.bin").string()});
+    dialog->accept();
+  });
+  window().runCommand(cmd::kSendMail);
+
+  EXPECT_EQ(boxTexts().back(), "code number 0 ");
+  EXPECT_TRUE(app_->composeContext().attachments.empty());
+  ASSERT_GE(statuses_.size(), 2u);
+  EXPECT_EQ(statuses_[statuses_.size() - 2], "メール送信中です、しばらくお待ちください。");
+  EXPECT_EQ(statuses_.back(), "");
+
+  const ToolResult split = runTool("/usr/bin/python3", {ZUV_PARTS_SCRIPT, (spool_ / "msg-1.eml").string(), spool_.path().string()});
+  ASSERT_EQ(split.status, 0) << split.err;
+  std::istringstream lines(split.out);
+  std::string xMailer, line;
+  std::getline(lines, xMailer);
+  EXPECT_EQ(xMailer, "ZUV-BmpMail-Ver.1");
+  std::vector<std::pair<std::string, Bytes>> parts;
+  while (std::getline(lines, line)) parts.push_back({line.substr(0, line.find('\t')), readFile(line.substr(line.find('\t') + 1))});
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].first, "");
+  // The dummy text, whose line ends the parser gives as LF.
+  EXPECT_EQ(std::string(parts[0].second.begin(), parts[0].second.end()), "This message is encrypted.\n");
+  EXPECT_EQ(parts[1].first, "memoone.txt");
+  EXPECT_EQ(parts[2].first, "data.bin");
+  EXPECT_EQ(parts[3].first, "mdata05.bmp");
+
+  // Every part opens with the five opening tools, stage 5 first.
+  for (const char* tool : {"serpent-open", "mars-open", "camellia-open"}) ASSERT_TRUE(fs::exists(binPath(tool)));
+  std::vector<const Stage*> reverse;
+  for (int k = 4; k >= 0; --k) reverse.push_back(&kFiveStages[k]);
+  const std::string body = "Hello Jiro,\r\n" + local("日本語の本文です。") + "\r\n\r\n";
+  const Bytes opened = openByHand(dir_.path(), reverse, parts[3].second);
+  EXPECT_EQ(std::string(opened.begin(), opened.end()), body);
+  EXPECT_EQ(openByHand(dir_.path(), reverse, parts[1].second), readFile(dir_ / "in" / "memo one.txt"));
+  EXPECT_EQ(openByHand(dir_.path(), reverse, parts[2].second), readFile(dir_ / "in" / "data.bin"));
+
+  CSQMailBoxDoc doc(app_->settings(), app_->ui());
+  const auto sent = doc.ListFolder(kStateSent);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].addressTo, "Jiro <jiro@example.jp>");
+  EXPECT_EQ(sent[0].subject, "Report");
+}
+
+// Japanese typed key by key, committed by an input method and pasted reaches
+// the server exactly: in a plain message as ISO-2022-JP read by a CP932
+// reader, in an encrypted one as the CP932 bytes inside mdata05.bmp. Plain
+// ISO-2022-JP has no half-width katakana (they go out as full-width), so
+// those travel in the encrypted case, which is how this program's mail goes.
+TEST_F(ComposeTest, JapaneseTypedCommittedAndPastedReachesTheServerExactly) {
+  startSmtp();
+  addCorrespondent("jiro@example.jp", 1);
+  const struct {
+    const char* to;
+    QString typed, committed, pasted;
+  } cases[] = {
+      {"hanako@example.jp", "波ダッシュ～丸数字①全角空白　", "変換確定～①", "貼り付け～②\n二行目Ⅲ㈱"},
+      {"jiro@example.jp", "半角ｶﾀｶﾅﾊﾟﾋﾟﾌﾟ～①", "確定ｱｲｳ", "貼り付けｴｵ～②\n二行目ﾜｦﾝ"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.to);
+    window().runCommand(cmd::kNewMail);
+    compose()->toEdit()->setText(c.to);
+    commitText(compose()->subjectEdit(), "ご連絡");
+    typeText(compose()->bodyEdit(), c.typed);
+    commitText(compose()->bodyEdit(), c.committed);
+    QTest::keyClick(compose()->bodyEdit(), Qt::Key_Return);
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keySequence(compose()->bodyEdit(), QKeySequence::Paste);
+    const QString text = c.typed + c.committed + "\n" + c.pasted;
+    ASSERT_EQ(compose()->bodyEdit()->toPlainText(), text);
+    whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+    window().runCommand(cmd::kSendMail);
+    EXPECT_EQ(boxTexts().back(), "code number 0 ");
+
+    // contents.txt ends every line, and its last (empty) line, with a line end.
+    const fs::path message = spool_ / ("msg-" + std::to_string(++n) + ".eml");
+    QString got;
+    if (n == 1) {
+      const fs::path out = spool_ / "body.txt";
+      const ToolResult decoded = runTool("/usr/bin/python3", {ZUV_JIS_BODY_SCRIPT, message.string(), out.string()});
+      ASSERT_EQ(decoded.status, 0) << decoded.err;
+      const Bytes utf8 = readFile(out);
+      got = QString::fromUtf8(reinterpret_cast<const char*>(utf8.data()), static_cast<qsizetype>(utf8.size()));
+    } else {
+      const ToolResult split = runTool("/usr/bin/python3", {ZUV_PARTS_SCRIPT, message.string(), spool_.path().string()});
+      ASSERT_EQ(split.status, 0) << split.err;
+      const std::string last = split.out.substr(split.out.rfind("mdata05.bmp\t") + 12);
+      const Bytes opened = openByHand(dir_.path(), {&kFiveStages[0]}, readFile(last.substr(0, last.find('\n'))));
+      got = ui::fromLocal(std::string(opened.begin(), opened.end())).replace("\r\n", "\n");
+    }
+    EXPECT_EQ(got, text + "\n\n");
+  }
+}
+
+}  // namespace
+}  // namespace zuv::test
