@@ -19,6 +19,16 @@ printf 'Zuvenna のダミーテキストです。\r\n暗号メールの本文の
 "$OLDPWD/$build/bin/zuv" addr add --name "鈴木 花子" --address hanako@example.jp --org "鈴木設計" \
   --ecprg1 mars-seal --eckey1 hanako.key --dcprg1 mars-open --dckey1 hanako.key >/dev/null
 "$OLDPWD/$build/bin/zuv" addr add --name "Sato Ichiro" --address ichiro@example.com --org "Sato & Co." >/dev/null
+# Japanese mail in every folder: all arrive in the inbox, then two move on.
+"$OLDPWD/$build/bin/zuv" import "$OLDPWD"/tests/data/ui/*.eml >/dev/null
+python3 - <<'PY'
+import sqlite3
+db = sqlite3.connect("mailbox/sqmail.db")
+db.execute("update MailTbl set state=3 where id=4")
+db.execute("update MailTbl set state=4 where id=3")
+db.execute("update MailTbl set state=2, read=NULL where id=5")
+db.commit()
+PY
 # The key of the correspondent the web-mail picture encrypts for, and a few
 # favourites.
 ln -s "$OLDPWD/$build/bin/serpent-seal" "$OLDPWD/$build/bin/serpent-open" .

@@ -30,9 +30,13 @@ constexpr std::size_t kHeaderBytes = 256 * 1024;
 // output queue.
 class StoreSink : public Pop3Sink {
  public:
-  StoreSink(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options, int fd,
-            const std::string& host)
-      : settings_(settings), doc_(doc), ui_(ui), options_(options), fd_(fd), host_(host) {}
+  StoreSink(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options)
+      : settings_(settings), doc_(doc), ui_(ui), options_(options) {}
+
+  void connect(int fd, const std::string& host) {
+    fd_ = fd;
+    host_ = host;
+  }
 
   std::string output;  // commands not yet written
   std::unique_ptr<TlsChannel> tls;
@@ -117,7 +121,7 @@ class StoreSink : public Pop3Sink {
   CSQMailBoxDoc& doc_;
   Ui& ui_;
   const Pop3Options& options_;
-  int fd_;
+  int fd_ = -1;
   std::string host_;
   struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -181,73 +185,172 @@ Pop3Outcome outcomeOf(const Pop3Session& session) {
 
 }  // namespace
 
-Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options) {
-  ui.status(localFromUtf8("メール受信中です、しばらくお待ちください。"));
-  const WorkingCopies working = takeWorkingCopies(settings, ui);
-  const TcpConnectResult connected = tcpConnect(working.server, working.port, options.wait);
-  ui.status(localFromUtf8("終了。"));
-  if (connected.status != TcpConnectStatus::Ok) {
-    // Resolution failures end the run silently; a server that was found but
-    // could not be reached is named.
-    if (connected.status != TcpConnectStatus::CantResolve) {
-      char text[64];
-      std::snprintf(text, sizeof text, "hasm  %d  error\r\n", connected.error);
-      ui.message(text, "Error", Buttons::Ok);
-    }
-    return Pop3Outcome::ConnectFailed;
-  }
-  const int fd = connected.fd;
-  const TlsMode tlsMode = tlsModeForPort(options.tls.mode, working.port);
+struct Pop3Run::Impl {
+  Impl(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options)
+      : settings(settings), ui(ui), options(options), sink(settings, doc, ui, this->options), session(sink, ui) {}
 
-  StoreSink sink(settings, doc, ui, options, fd, working.server);
-  Pop3Session session(sink, ui);
+  enum class Phase { Idle, Connecting, Talking, Finished };
+
+  void connected();
+  void connectFailed(TcpConnectStatus status, int error);
+  void finish(Pop3Outcome result);
+  void exchange(bool readable, bool writable);
+
+  const AppSettings& settings;
+  Ui& ui;
+  const Pop3Options options;
+  WorkingCopies working;
+  TcpConnector connector;
+  StoreSink sink;
+  Pop3Session session;
+  Phase phase = Phase::Idle;
+  Pop3Outcome outcome = Pop3Outcome::ConnectFailed;
+  int fd = -1;
+  std::size_t written = 0;  // bytes of sink.output already sent
+};
+
+void Pop3Run::Impl::connected() {
+  fd = connector.take();
+  phase = Phase::Talking;
+  sink.connect(fd, working.server);
+  const TlsMode tlsMode = tlsModeForPort(options.tls.mode, working.port);
   session.start({working.user, working.password, std::atoi(settings.leaveOnServer.c_str()) != 0,
                  tlsMode == TlsMode::StartTls, tlsMode == TlsMode::Auto, options.maxMessageBytes});
-  if (tlsMode == TlsMode::Implicit && !sink.startTls()) {
-    closeConnection(fd);
-    return Pop3Outcome::TlsFailed;
-  }
+  if (tlsMode == TlsMode::Implicit && !sink.startTls()) finish(Pop3Outcome::TlsFailed);
+}
 
-  std::size_t written = 0;
-  char buffer[16384];
-  while (!session.done()) {
-    const bool buffered = sink.tls && sink.tls->pending();
-    pollfd p{fd, POLLIN, 0};
-    if (written < sink.output.size() || (sink.tls && sink.tls->wantsWrite())) p.events |= POLLOUT;
-    int ready = buffered ? 1 : ::poll(&p, 1, static_cast<int>(options.wait.count()));
-    if (buffered) p.revents = POLLIN;
+void Pop3Run::Impl::connectFailed(TcpConnectStatus status, int error) {
+  // Resolution failures end the run silently; a server that was found but
+  // could not be reached is named.
+  if (status != TcpConnectStatus::CantResolve) {
+    char text[64];
+    std::snprintf(text, sizeof text, "hasm  %d  error\r\n", error);
+    ui.message(text, "Error", Buttons::Ok);
+  }
+  finish(Pop3Outcome::ConnectFailed);
+}
+
+void Pop3Run::Impl::finish(Pop3Outcome result) {
+  if (fd >= 0) {
+    sink.tls.reset();
+    closeConnection(fd);
+    fd = -1;
+  }
+  phase = Phase::Finished;
+  outcome = result;
+}
+
+void Pop3Run::Impl::exchange(bool readable, bool writable) {
+  if ((readable || writable) && written < sink.output.size()) {
+    const ssize_t n = sink.write(sink.output.data() + written, sink.output.size() - written);
+    if (n > 0) written += static_cast<std::size_t>(n);
+    if (written == sink.output.size()) {
+      sink.output.clear();
+      written = 0;
+    }
+  }
+  if (readable) {
+    char buffer[16384];
+    const ssize_t n = sink.read(buffer, sizeof buffer);
+    if (n == 0) {
+      ui.message("Connection closed unexpectedly", "recv() error", Buttons::Ok);
+      return finish(Pop3Outcome::ConnectionLost);
+    }
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) return;
+      char text[64];
+      std::snprintf(text, sizeof text, "recv() error: %d", static_cast<int>(n));
+      ui.message(text, "recv() error", Buttons::Ok);
+      return finish(Pop3Outcome::ConnectionLost);
+    }
+    session.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
+  if (session.done()) finish(outcomeOf(session));
+}
+
+Pop3Run::Pop3Run(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options)
+    : impl_(std::make_unique<Impl>(settings, doc, ui, options)) {}
+
+Pop3Run::~Pop3Run() { impl_->finish(impl_->outcome); }
+
+void Pop3Run::start() {
+  Impl& r = *impl_;
+  r.ui.status(localFromUtf8("メール受信中です、しばらくお待ちください。"));
+  r.working = takeWorkingCopies(r.settings, r.ui);
+  const TcpConnectStatus status = r.connector.start(r.working.server, r.working.port);
+  r.ui.status(localFromUtf8("終了。"));
+  if (status == TcpConnectStatus::InProgress) r.phase = Impl::Phase::Connecting;
+  else if (status == TcpConnectStatus::Ok) r.connected();
+  else r.connectFailed(status, r.connector.error());
+}
+
+int Pop3Run::fd() const {
+  switch (impl_->phase) {
+    case Impl::Phase::Connecting: return impl_->connector.fd();
+    case Impl::Phase::Talking: return impl_->fd;
+    default: return -1;
+  }
+}
+
+bool Pop3Run::wantsWrite() const {
+  const Impl& r = *impl_;
+  if (r.phase == Impl::Phase::Connecting) return true;
+  return r.phase == Impl::Phase::Talking && (r.written < r.sink.output.size() || (r.sink.tls && r.sink.tls->wantsWrite()));
+}
+
+bool Pop3Run::readPending() const {
+  const Impl& r = *impl_;
+  return r.phase == Impl::Phase::Talking && r.sink.tls && r.sink.tls->pending();
+}
+
+void Pop3Run::ready(bool readable, bool writable) {
+  Impl& r = *impl_;
+  if (r.phase == Impl::Phase::Connecting) {
+    // A refused connection may be reported as readable alone.
+    if (!writable && !readable) return;
+    const TcpConnectStatus status = r.connector.finish();
+    if (status == TcpConnectStatus::Ok) r.connected();
+    else if (status != TcpConnectStatus::InProgress) r.connectFailed(status, r.connector.error());
+    return;
+  }
+  if (r.phase == Impl::Phase::Talking) r.exchange(readable, writable);
+}
+
+void Pop3Run::timedOut() {
+  Impl& r = *impl_;
+  if (r.phase == Impl::Phase::Connecting) {
+    r.connector.abandon();
+    return r.connectFailed(TcpConnectStatus::TimedOut, ETIMEDOUT);
+  }
+  if (r.phase != Impl::Phase::Talking) return;
+  r.ui.message("Connection timed out", "recv() error", Buttons::Ok);
+  r.finish(Pop3Outcome::ConnectionLost);
+}
+
+bool Pop3Run::finished() const { return impl_->phase == Impl::Phase::Finished; }
+Pop3Outcome Pop3Run::outcome() const { return impl_->outcome; }
+long Pop3Run::currentMessage() const { return impl_->session.currentMessage(); }
+long Pop3Run::messageCount() const { return impl_->session.messageCount(); }
+
+Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options) {
+  Pop3Run run(settings, doc, ui, options);
+  run.start();
+  while (!run.finished()) {
+    if (run.readPending()) {
+      run.ready(true, false);
+      continue;
+    }
+    pollfd p{run.fd(), static_cast<short>(POLLIN | (run.wantsWrite() ? POLLOUT : 0)), 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(options.wait.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      ui.message("Connection timed out", "recv() error", Buttons::Ok);
-      break;
+      run.timedOut();
+      continue;
     }
-    if ((p.revents & (POLLOUT | POLLIN)) && written < sink.output.size()) {
-      ssize_t n = sink.write(sink.output.data() + written, sink.output.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if (written == sink.output.size()) {
-        sink.output.clear();
-        written = 0;
-      }
-    }
-    if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = sink.read(buffer, sizeof buffer);
-      if (n == 0) {
-        ui.message("Connection closed unexpectedly", "recv() error", Buttons::Ok);
-        break;
-      }
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        char text[64];
-        std::snprintf(text, sizeof text, "recv() error: %d", static_cast<int>(n));
-        ui.message(text, "recv() error", Buttons::Ok);
-        break;
-      }
-      session.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
+    const bool failed = p.revents & (POLLHUP | POLLERR);
+    run.ready((p.revents & POLLIN) || failed, (p.revents & POLLOUT) || failed);
   }
-  sink.tls.reset();
-  closeConnection(fd);
-  return session.done() ? outcomeOf(session) : Pop3Outcome::ConnectionLost;
+  return run.outcome();
 }
 
 }  // namespace zuv::net

@@ -9,13 +9,15 @@
 // after the greeting when chosen, and by default whenever CAPA lists it; the
 // certificate must match the configured server.
 //
-// The GUI drives the same session from its event loop; this loop is the one
+// Pop3Run is one run as steps for a caller that waits on the socket itself
+// (the windows' event loop); runPop3Download is the poll loop over it that
 // the command line and the tests use. Messages go through the Ui.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/app_settings.h"
 #include "core/mail_store.h"
@@ -42,6 +44,40 @@ struct Pop3Options {
   TlsOptions tls;
   // Messages larger than this are skipped (named, and not fetched again).
   std::uint64_t maxMessageBytes = std::uint64_t{100} << 20;
+};
+
+// One run, driven from outside:
+//   start()                 texts, working copies, connect started
+//   while (!finished()):    wait until fd() is ready for wantsWrite() ? write
+//                           and read : read (at most options.wait), then
+//                           ready(readable, writable), or timedOut()
+// Name resolution in start() may block; the connection never does. A TLS
+// handshake (implicit TLS, STLS) runs to its end within the wait.
+class Pop3Run {
+ public:
+  Pop3Run(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options = {});
+  ~Pop3Run();
+  Pop3Run(const Pop3Run&) = delete;
+  Pop3Run& operator=(const Pop3Run&) = delete;
+
+  void start();
+  int fd() const;
+  bool wantsWrite() const;
+  // Decrypted bytes are waiting: call ready(true, false) without waiting.
+  bool readPending() const;
+  void ready(bool readable, bool writable);
+  // The server was silent for the whole wait.
+  void timedOut();
+
+  bool finished() const;
+  Pop3Outcome outcome() const;
+  // Progress: the message being looked at and how many the server holds.
+  long currentMessage() const;
+  long messageCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options = {});

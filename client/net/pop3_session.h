@@ -124,6 +124,8 @@ class Pop3Session {
   // The run reached the end of the mailbox (or found nothing new).
   bool completed() const;
   long messageCount() const { return count_; }
+  // The number of the message being looked at (0 before STAT is answered).
+  long currentMessage() const { return current_; }
   long storedMessages() const { return stored_; }
 
  private:

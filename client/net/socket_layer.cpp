@@ -107,6 +107,7 @@ int SocketLayer::netsock_connect(const std::string& host, const std::string& ser
     case TcpConnectStatus::TimedOut:
       return fail(kNetsockCantConnect);
     case TcpConnectStatus::Failed:
+    case TcpConnectStatus::InProgress:  // tcpConnect waits for the end
       unexpected(formatted("unexpected error %d from winsock", connected.error));
       return fail(kNetsockCantConnect);
   }

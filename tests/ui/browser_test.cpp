@@ -23,6 +23,7 @@
 #include "app/main_window.h"
 #include "browser/browser_view.h"
 #include "browser/browser_window.h"
+#include "mailbox/mailbox_window.h"
 #include "browser/web_mail_decrypt_dialog.h"
 #include "engine_input.h"
 #include "page_server.h"
@@ -377,12 +378,17 @@ TEST_F(FavouritesMenuTest, FilledOnceWithSubfoldersFirst) {
   const QStringList expected = {QStringLiteral("z/[c=3586]"), QStringLiteral("A=3584"), QStringLiteral("b=3585")};
   EXPECT_EQ(popupLayout(favouritesPopup(window())), expected);
 
-  auto* browser = qobject_cast<ui::BrowserWindow*>(window().activeChild());
+  auto* mailbox = qobject_cast<ui::MailboxWindow*>(window().activeChild());
+  ASSERT_NE(mailbox, nullptr);
+  ui::BrowserWindow* browser = mailbox->browser();
   ASSERT_NE(browser, nullptr);
   QSignalSpy spy(browser->view().webPage(), &QWebEnginePage::loadFinished);
   window().runCommand(3585);
   ASSERT_TRUE(spy.wait(kWait));
   EXPECT_EQ(browser->view().webPage()->title(), QStringLiteral("favourite"));
+  // Once made, the browser's view is the mailbox window's message pane.
+  EXPECT_EQ(&mailbox->messageView(), static_cast<ui::MessageView*>(&browser->view()));
+  EXPECT_TRUE(browser->view().isVisibleTo(mailbox));
   EXPECT_EQ(window().addressCombo()->currentText().toStdString(), url.substr(4, url.size() - 5));
 
   // Another window in front and back again: the pop-up keeps its entries.

@@ -16,7 +16,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,10 +35,12 @@
 #include "compose/compose_window.h"
 #include "compose/path_list_box.h"
 #include "compose/send_dialog.h"
+#include "core/mail_folder_model.h"
 #include "engine_input.h"
 #include "platform/local_encoding.h"
 #include "text_codec.h"
 #include "editor/page_setup_dialog.h"
+#include "mailbox/mailbox_window.h"
 #include "settings/settings_dialogs.h"
 
 namespace {
@@ -74,7 +78,8 @@ void browserPictures(zuv::ui::ZuvmjApplication& app, const QString& out) {
   main.mdiArea()->closeAllSubWindows();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   main.runCommand(cmd::kMailBox);
-  auto* mailbox = qobject_cast<BrowserWindow*>(main.activeChild());
+  auto* box = qobject_cast<MailboxWindow*>(main.activeChild());
+  BrowserWindow* mailbox = box ? box->browser() : nullptr;
   if (!mailbox) {
     std::fprintf(stderr, "zuvmj_screenshots: the mailbox window did not open\n");
     return;
@@ -153,6 +158,26 @@ int main(int argc, char** argv) {
   MainWindow& main = *app.mainWindow();
   main.setGeometry(0, 0, 1000, 640);
   save(main, out, "main-window");
+
+  // The mailbox window (opened at start) with its folders; in the inbox the
+  // newest message is open.
+  if (auto* box = qobject_cast<MailboxWindow*>(main.activeChild())) {
+    main.mdiArea()->activeSubWindow()->showMaximized();
+    const struct {
+      int folder;
+      const char* name;
+    } folders[] = {{zuv::kStateSent, "mailbox-sent"}, {zuv::kStateJunk, "mailbox-junk"},
+                   {zuv::kStateTrash, "mailbox-trash"}, {zuv::kFolderRoot, "mailbox-root"},
+                   {zuv::kStateInbox, "mailbox-inbox"}};
+    for (const auto& f : folders) {
+      box->selectFolder(f.folder);
+      if (f.folder == zuv::kStateInbox) {
+        QTableView* list = box->list();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+      }
+      save(main, out, f.name);
+    }
+  }
 
   main.runCommand(cmd::kAddressBook);
   if (auto* book = qobject_cast<AddressBookWindow*>(main.activeChild())) {

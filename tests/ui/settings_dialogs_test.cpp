@@ -19,6 +19,7 @@ class SettingsDialogTest : public UiTest {
  protected:
   SettingsDialogTest() {
     writeText(dir_ / "dummy2.txt", "");
+    for (const char* folder : {"address", "mailbox", "messid"}) std::filesystem::create_directories(dir_ / folder);
     startApp();
   }
   SettingsContext& context() { return app_->settingsContext(); }

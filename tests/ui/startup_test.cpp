@@ -12,6 +12,7 @@
 #include "app/profile.h"
 #include "text_codec.h"
 #include <QSettings>
+#include "mailbox/mailbox_window.h"
 #include "ui_fixture.h"
 
 namespace zuv::test {
@@ -41,6 +42,8 @@ TEST_F(StartupTest, SettingsMessagesComeFirstThenAMissingMailBoxFileLeavesTheMai
 
 TEST_F(StartupTest, NoSettingsFilesNoMessagesAndNothingWritten) {
   writeText(dir_ / "dummy2.txt", "");
+  // The mailbox window opens the databases in their folders.
+  for (const char* folder : {"address", "mailbox", "messid"}) std::filesystem::create_directories(dir_ / folder);
   startApp();
   EXPECT_TRUE(boxes_.empty());
   for (const char* f : {"smtpmyad.dat", "pop3name.dat", "filepath.dat", "ingroup.dat", "mailfilt.dat"}) {
@@ -55,7 +58,7 @@ TEST_F(StartupTest, MailBoxAndAddressBookOpenOnceAndAgainAfterClosing) {
   for (const char* folder : {"address", "mailbox", "messid"}) std::filesystem::create_directories(dir_ / folder);
   startApp();
   ASSERT_EQ(children(), 1);
-  EXPECT_NE(window().activeChild()->findChild<QLabel*>("placeholderText"), nullptr);
+  EXPECT_NE(qobject_cast<ui::MailboxWindow*>(window().activeChild()), nullptr);
   for (int command : {kMailBox, kAddressBook}) {
     window().runCommand(command);
     const int open = children();

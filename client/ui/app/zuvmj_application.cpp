@@ -17,6 +17,7 @@
 #include "core/start_up.h"
 #include "editor/editor_window.h"
 #include "editor/page_setup_dialog.h"
+#include "mailbox/mailbox_window.h"
 #include "platform/paths.h"
 #include "settings/settings_menu.h"
 #include "text_codec.h"
@@ -88,13 +89,13 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
   loadSettings(settings_, ui_);
   recentFiles_ = readRecentFiles(profile_);
 
-  auto placeholder = [](int menu, QString title, QString text) {
-    return [=](ZuvmjApplication&, const std::string&) -> ChildWindow* { return new PlaceholderWindow(menu, title, text); };
-  };
   kinds_ = {
       {kMenuMailBox, kMailBoxString,
        [](ZuvmjApplication& app, const std::string&) -> ChildWindow* {
-         return new BrowserWindow(app.settings(), app.ui(), app.profile(), *app.mainWindow());
+         auto* box = new MailboxWindow(app.settings(), app.ui(), app.mainWindow()->statusBar(), &app.profile(),
+                                       app.mainWindow());
+         box->onReply = [&app](const std::string& from) { app.openReply(from); };
+         return box;
        }},
       {kMenuMailBox, kMailBoxString, nullptr},
       {kMenuReply, "", nullptr},

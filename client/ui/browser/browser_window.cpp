@@ -24,8 +24,9 @@ std::vector<MenuEntry> popupEntries(const FavouritePopup& popup, std::deque<std:
 
 }  // namespace
 
-BrowserWindow::BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main)
-    : ChildWindow(kMenuMailBox), settings_(settings), ui_(ui), profile_(profile), main_(main) {
+BrowserWindow::BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main,
+                             QWidget* parent)
+    : ChildWindow(kMenuMailBox, parent), settings_(settings), ui_(ui), profile_(profile), main_(main) {
   setWindowTitle(QStringLiteral("MailBox"));
   label_ = new QLabel(QStringLiteral("メールボックスのフォルダとメール一覧はこの版にはまだありません。\n"
                                      "「Go」のスタートページ、アドレス欄、お気に入りでWebページを表示します。"));

@@ -1,8 +1,8 @@
-// BrowserWindow: the mailbox window of this version. Its folder tree and
-// message list come later; what it has is the mail view as a browser,
-// made the first time one of its commands runs (so a start-up that never
-// browses never starts the browser engine), with the mailbox menu's
-// browser, favourites and web-mail commands.
+// BrowserWindow: the browser part of the mailbox window, which carries it
+// hidden and passes it the mailbox menu's browser, favourites and web-mail
+// commands. Its view is made the first time one of them runs (so a start-up
+// that never browses never starts the browser engine) and then becomes the
+// mailbox window's message pane.
 #pragma once
 
 #include <memory>
@@ -27,7 +27,7 @@ class MainWindow;
 class BrowserWindow : public ChildWindow {
   Q_OBJECT
  public:
-  BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main);
+  BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main, QWidget* parent = nullptr);
   ~BrowserWindow() override;
 
   bool handles(int id) const override;

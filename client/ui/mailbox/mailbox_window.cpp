@@ -1,0 +1,383 @@
+#include "mailbox/mailbox_window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "browser/browser_view.h"
+#include "browser/browser_window.h"
+#include "mailbox/event_loop_download.h"
+#include "mailbox/mail_list_model.h"
+#include "mailbox/plain_message_view.h"
+#include "platform/paths.h"
+#include "text_codec.h"
+
+namespace zuv::ui {
+namespace {
+
+// Initial pane sizes: the tree's width; the message list's and the
+// attachment list's heights (the text takes the rest).
+constexpr int kTreeWidth = 100;
+constexpr int kListHeight = 105;
+constexpr int kAttachHeight = 52;  // 35 x 1.5, cut to an integer
+
+constexpr int kFolderRole = Qt::UserRole;
+
+QIcon folderIcon(int folder, bool selected) {
+  QStyle* style = QApplication::style();
+  switch (folder) {
+    case kFolderRoot: return style->standardIcon(QStyle::SP_ComputerIcon);
+    case kStateJunk: return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case kStateTrash: return style->standardIcon(QStyle::SP_TrashIcon);
+    default: return style->standardIcon(selected ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
+  }
+}
+
+}  // namespace
+
+MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* statusBar, QSettings* profile,
+                             MainWindow* main, QWidget* parent)
+    : ChildWindow(kMenuMailBox, parent),
+      settings_(settings),
+      ui_(ui),
+      statusBar_(statusBar),
+      doc_(std::make_unique<CSQMailBoxDoc>(settings, ui)),
+      folder_(*doc_),
+      message_(ui),
+      display_(message_, *doc_, settings, ui),
+      view_(std::make_unique<PlainMessageView>()),
+      shown_(view_.get()),
+      model_(new MailListModel(folder_, this)),
+      splitter_(new QSplitter(Qt::Horizontal)),
+      right_(new QSplitter(Qt::Vertical)),
+      tree_(new QTreeWidget),
+      list_(new QTableView),
+      attachments_(new QTableWidget) {
+  setWindowTitle(QStringLiteral("MailBox"));
+  // Made first, so that it (and the view it may have put into the
+  // splitter) goes before the splitter when the window closes.
+  if (profile && main) {
+    browser_ = new BrowserWindow(settings, ui, *profile, *main, this);
+    browser_->hide();
+  }
+  tree_->setHeaderHidden(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(tree_, &QTreeWidget::customContextMenuRequested, this, &MailboxWindow::treeMenu);
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { folderChosen(item); });
+
+  list_->setModel(model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setWordWrap(false);
+  list_->setShowGrid(false);
+  list_->verticalHeader()->hide();
+  // Rows of one height that is never measured: a folder of any size opens
+  // without looking at its rows.
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->horizontalHeader()->setMinimumSectionSize(0);
+  list_->horizontalHeader()->setSectionsClickable(true);
+  connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (folder_.folder() != kFolderRoot) folder_.sortBy(column);
+    applyColumnWidths();
+  });
+  list_->viewport()->installEventFilter(this);
+  list_->installEventFilter(this);
+
+  attachments_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  attachments_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  attachments_->verticalHeader()->hide();
+  attachments_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(attachments_, &QTableWidget::customContextMenuRequested, this, &MailboxWindow::attachmentMenu);
+
+  right_->addWidget(list_);
+  right_->addWidget(attachments_);
+  right_->addWidget(view_->widget());
+  splitter_->addWidget(tree_);
+  splitter_->addWidget(right_);
+  // The lists' own minimum (header and scroll bar) would overrule the
+  // attachment list's height.
+  list_->setMinimumHeight(1);
+  attachments_->setMinimumHeight(1);
+  // The tree and the two lists keep their sizes when the window is resized;
+  // the text pane takes what is left.
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  for (int pane = 0; pane < 3; ++pane) right_->setStretchFactor(pane, pane == 2 ? 1 : 0);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(splitter_);
+  resize(640, 480);
+
+  buildTree();
+}
+
+MailboxWindow::~MailboxWindow() {
+  // The browser (and its view, which may sit in the splitter) before the
+  // widgets it is shown among.
+  delete browser_;
+  // A download in progress ends with the window (the document it stores
+  // into goes with it).
+  delete download_;
+  if (progress_ && statusBar_) statusBar_->removeWidget(progress_);
+  delete progress_;
+}
+
+void MailboxWindow::buildTree() {
+  buildingTree_ = true;
+  tree_->clear();
+  auto* root = new QTreeWidgetItem(tree_, {QString::fromUtf8(folderName(kFolderRoot))});
+  root->setData(0, kFolderRole, kFolderRoot);
+  root->setIcon(0, folderIcon(kFolderRoot, false));
+  for (int folder = kStateInbox; folder <= kStateTrash; ++folder) {
+    auto* item = new QTreeWidgetItem(root, {QString::fromUtf8(folderName(folder))});
+    item->setData(0, kFolderRole, folder);
+    item->setIcon(0, folderIcon(folder, false));
+  }
+  root->setExpanded(true);
+  buildingTree_ = false;
+}
+
+void MailboxWindow::selectFolder(int folder) {
+  QTreeWidgetItem* root = tree_->topLevelItem(0);
+  QTreeWidgetItem* item = folder == kFolderRoot ? root : root->child(folder - 1);
+  if (tree_->currentItem() == item) folderChosen(item);
+  else tree_->setCurrentItem(item);
+}
+
+void MailboxWindow::folderChosen(QTreeWidgetItem* item) {
+  if (buildingTree_ || !item) return;
+  const int folder = item->data(0, kFolderRole).toInt();
+  list_->setUpdatesEnabled(false);
+  QTreeWidgetItem* root = tree_->topLevelItem(0);
+  for (int i = 0; i < root->childCount(); ++i) root->child(i)->setIcon(0, folderIcon(i + 1, i + 1 == folder));
+  folder_.selectFolder(folder);
+  display_.folder = folder;
+  applyColumnWidths();
+  list_->setUpdatesEnabled(true);
+}
+
+void MailboxWindow::applyColumnWidths() {
+  if (folder_.folder() == kFolderRoot) {
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      list_->setColumnWidth(c, list_->fontMetrics().horizontalAdvance(QString::fromUtf8(kPropertyTitles[c])) + 8);
+    }
+    return;
+  }
+  for (int c = 0; c < model_->columnCount(); ++c) list_->setColumnWidth(c, mailListColumnWidth(c, folder_.folder()));
+}
+
+bool MailboxWindow::downloading() const { return download_ && download_->running(); }
+
+bool MailboxWindow::handles(int id) const { return handlesItself(id) || (browser_ && browser_->handles(id)); }
+
+bool MailboxWindow::handlesItself(int id) const {
+  if (id == cmd::kReply) return static_cast<bool>(onReply);
+  switch (id) {
+    case cmd::kFetchMail:
+    case cmd::kCompactMailDb:
+    case cmd::kShowWebMail:
+    case kCmdMoveToTrash:
+    case kCmdBackToInbox:
+    case kCmdDeleteRow:
+    case kCmdDeleteJunk:
+    case kCmdDeleteTrash:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MailboxWindow::run(int id) {
+  if (browser_ && browser_->handles(id) && !handlesItself(id)) {
+    browser_->run(id);
+    if (browser_->hasView() && shown_ != &browser_->view()) {
+      // From now on received mail is shown in the browser's safe mail page.
+      // The plain pane stays in the splitter, hidden, and goes with it.
+      right_->insertWidget(right_->indexOf(view_->widget()), &browser_->view());
+      right_->setStretchFactor(right_->indexOf(&browser_->view()), 1);
+      view_->widget()->hide();
+      shown_ = &browser_->view();
+    }
+    return;
+  }
+  switch (id) {
+    case cmd::kReply:
+      if (onReply) onReply(folder_.selectedFrom());
+      break;
+    case cmd::kFetchMail:
+      startDownload();
+      break;
+    case cmd::kCompactMailDb:
+      folder_.compact();
+      break;
+    case cmd::kShowWebMail:
+      if (folder_.selectedId() != 0) showSelected(true);
+      break;
+    case kCmdMoveToTrash:
+      folder_.moveToTrash();
+      break;
+    case kCmdBackToInbox:
+      folder_.backToInbox();
+      break;
+    case kCmdDeleteRow:
+      folder_.deleteOne();
+      break;
+    case kCmdDeleteJunk:
+      folder_.deleteFolder(kStateJunk);
+      break;
+    case kCmdDeleteTrash:
+      folder_.deleteFolder(kStateTrash);
+      break;
+    default:
+      break;
+  }
+}
+
+void MailboxWindow::showSelected(bool asEncrypted) {
+  display_.from = folder_.selectedFrom();
+  display_.to = folder_.selectedTo();
+  display_.folder = folder_.folder();
+  const std::optional<std::string> body = asEncrypted ? ShowAsEncrypted(display_) : ShowMail(display_);
+  // A message that cannot be shown never leaves another one's text in view.
+  if (body) shown_->showFile(nativePath(*body));
+  else shown_->clear();
+  fillAttachments();
+}
+
+void MailboxWindow::fillAttachments() {
+  attachments_->clear();
+  attachments_->setColumnCount(kAttachListColumns);
+  attachments_->setRowCount(message_.GetPartCount());
+  for (int c = 0; c < kAttachListColumns; ++c) {
+    attachments_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromUtf8(attachListColumn(c).title)));
+    attachments_->setColumnWidth(c, attachListColumn(c).width);
+  }
+  for (int i = 0; i < message_.GetPartCount(); ++i) {
+    const auto row = folder_.attachmentRow(i, message_.GetPartFileName(i), message_.GetPartContentType(i));
+    for (int c = 0; c < kAttachListColumns; ++c) {
+      auto* item = new QTableWidgetItem(fromLocal(row[static_cast<std::size_t>(c)]));
+      if (attachListColumn(c).rightAligned) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (c == 0) item->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+      attachments_->setItem(i, c, item);
+    }
+  }
+}
+
+int MailboxWindow::openMenu(int menu, const QPoint& at) {
+  QMenu popup(this);
+  popup.setObjectName(QStringLiteral("menu%1").arg(menu));
+  for (const MenuItem& item : contextMenuItems(menu)) popup.addAction(QString::fromUtf8(item.text))->setData(item.id);
+  QAction* chosen = menuHook ? menuHook(popup) : popup.exec(at);
+  return chosen ? chosen->data().toInt() : 0;
+}
+
+void MailboxWindow::treeMenu(const QPoint& pos) {
+  QTreeWidgetItem* item = tree_->itemAt(pos);
+  if (!item) return;
+  const int menu = treeMenuFor(item->data(0, kFolderRole).toInt());
+  if (menu == 0) return;
+  if (const int id = openMenu(menu, tree_->viewport()->mapToGlobal(pos))) run(id);
+}
+
+void MailboxWindow::attachmentMenu(const QPoint& pos) {
+  const int row = attachments_->rowAt(pos.y());
+  if (row < 0) return;
+  switch (openMenu(kMenuAttachments, attachments_->viewport()->mapToGlobal(pos))) {
+    case kCmdSaveAttachment:
+      SaveAttachment(display_, row);
+      break;
+    case kCmdSaveAttachmentAsIs:
+      SaveAttachmentAsIs(display_, row);
+      break;
+    default:
+      break;
+  }
+}
+
+bool MailboxWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // With the root selected the list is the property list: clicks do
+    // nothing, and neither do clicks below the last row.
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const int row = list_->rowAt(mouse->position().toPoint().y());
+    if (folder_.folder() == kFolderRoot || row < 0) return true;
+    if (mouse->button() == Qt::LeftButton) {
+      bool written = false;
+      folder_.click(row, written);
+      model_->rowChanged(row);
+      if (written) showSelected();
+      return false;  // the view selects the row as usual
+    }
+    if (mouse->button() == Qt::RightButton) {
+      const int menu = folder_.rightClick(row);
+      list_->selectRow(row);
+      if (const int id = openMenu(menu, mouse->globalPosition().toPoint())) run(id);
+      return true;
+    }
+  }
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    ListKey key;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Home: key = ListKey::Home; break;
+      case Qt::Key_End: key = ListKey::End; break;
+      case Qt::Key_Up: key = ListKey::Up; break;
+      case Qt::Key_Down: key = ListKey::Down; break;
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown: return true;
+      default: return ChildWindow::eventFilter(watched, event);
+    }
+    if (folder_.folder() == kFolderRoot) return true;
+    if (folder_.key(key)) showSelected();
+    if (folder_.currentRow() >= 0) list_->selectRow(folder_.currentRow());
+    return true;
+  }
+  return ChildWindow::eventFilter(watched, event);
+}
+
+void MailboxWindow::showEvent(QShowEvent* event) {
+  ChildWindow::showEvent(event);
+  if (sized_) return;
+  sized_ = true;
+  splitter_->setSizes({kTreeWidth, std::max(1, splitter_->width() - kTreeWidth)});
+  right_->setSizes({kListHeight, kAttachHeight, std::max(1, right_->height() - kListHeight - kAttachHeight)});
+}
+
+void MailboxWindow::startDownload() {
+  // One run at a time: a second "取り込み" while mail arrives is ignored.
+  if (downloading()) return;
+  net::Pop3Options options;
+  options.refillInbox = [this] { selectFolder(kStateInbox); };
+  download_ = new EventLoopDownload(settings_, *doc_, ui_, options, this);
+  if (statusBar_) {
+    progress_ = new QLabel;
+    progress_->setObjectName(QStringLiteral("downloadProgress"));
+    statusBar_->addPermanentWidget(progress_);
+  }
+  connect(download_, &EventLoopDownload::progress, this, [this](long current, long total) {
+    if (progress_) progress_->setText(QStringLiteral("受信 %1 / %2").arg(std::min(current, total)).arg(total));
+  });
+  connect(download_, &EventLoopDownload::finished, this, [this](int outcome) {
+    if (progress_ && statusBar_) statusBar_->removeWidget(progress_);
+    if (progress_) progress_->deleteLater();
+    progress_ = nullptr;
+    download_->deleteLater();
+    emit downloadFinished(outcome);
+  });
+  download_->start();
+}
+
+}  // namespace zuv::ui

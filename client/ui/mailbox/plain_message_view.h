@@ -1,0 +1,27 @@
+// The message pane as plain text: a read-only text widget. An HTML body is
+// shown as the text it renders to; nothing it refers to is ever loaded.
+#pragma once
+
+#include "mailbox/message_view.h"
+
+class QPlainTextEdit;
+
+namespace zuv::ui {
+
+class PlainMessageView : public MessageView {
+ public:
+  PlainMessageView();
+  ~PlainMessageView() override;
+
+  QWidget* widget() override;
+  void showFile(const std::filesystem::path& file) override;
+  void showText(const QString& text) override;
+  void clear() override;
+
+  QPlainTextEdit* textEdit() const { return edit_; }
+
+ private:
+  QPlainTextEdit* edit_;
+};
+
+}  // namespace zuv::ui
