@@ -1,7 +1,5 @@
 #include "browser/browser_window.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/command_ids.h"
 #include "app/main_window.h"
@@ -28,13 +26,6 @@ BrowserWindow::BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& pro
                              QWidget* parent)
     : ChildWindow(kMenuMailBox, parent), settings_(settings), ui_(ui), profile_(profile), main_(main) {
   setWindowTitle(QStringLiteral("MailBox"));
-  label_ = new QLabel(QStringLiteral("メールボックスのフォルダとメール一覧はこの版にはまだありません。\n"
-                                     "「Go」のスタートページ、アドレス欄、お気に入りでWebページを表示します。"));
-  label_->setAlignment(Qt::AlignCenter);
-  label_->setObjectName(QStringLiteral("placeholderText"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(label_);
 }
 
 BrowserWindow::~BrowserWindow() {
@@ -53,8 +44,7 @@ BrowserView& BrowserWindow::view() {
     view_ = new BrowserView(*doc_, settings_, ui_, profile_);
     view_->setFavourites(favourites());
     view_->attachAddressBox(main_.addressCombo());
-    label_->hide();
-    layout()->addWidget(view_);
+    if (placeView) placeView(*view_);
   }
   return *view_;
 }

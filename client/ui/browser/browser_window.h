@@ -5,12 +5,12 @@
 // mailbox window's message pane.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/child_window.h"
 #include "cloud/favourites.h"
 
-class QLabel;
 class QSettings;
 
 namespace zuv {
@@ -37,6 +37,10 @@ class BrowserWindow : public ChildWindow {
   BrowserView& view();
   bool hasView() const { return view_ != nullptr; }
 
+  // Puts the view, when it is made, where it is shown (the mailbox
+  // window's message pane).
+  std::function<void(BrowserView&)> placeView;
+
   // The favourites of the run, as the pop-up shows them once filled.
   static Favourites& favourites();
 
@@ -47,7 +51,6 @@ class BrowserWindow : public ChildWindow {
   Ui& ui_;
   QSettings& profile_;
   MainWindow& main_;
-  QLabel* label_;
   std::unique_ptr<CSQMailBoxDoc> doc_;
   BrowserView* view_ = nullptr;
 };

@@ -71,6 +71,14 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
   if (profile && main) {
     browser_ = new BrowserWindow(settings, ui, *profile, *main, this);
     browser_->hide();
+    browser_->placeView = [this](BrowserView& view) {
+      // From now on received mail is shown in the browser's safe mail page;
+      // the plain pane stays in the splitter, hidden, and goes with it.
+      right_->insertWidget(right_->indexOf(view_->widget()), &view);
+      right_->setStretchFactor(right_->indexOf(&view), 1);
+      view_->widget()->hide();
+      shown_ = &view;
+    };
   }
   tree_->setHeaderHidden(true);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -204,14 +212,6 @@ bool MailboxWindow::handlesItself(int id) const {
 void MailboxWindow::run(int id) {
   if (browser_ && browser_->handles(id) && !handlesItself(id)) {
     browser_->run(id);
-    if (browser_->hasView() && shown_ != &browser_->view()) {
-      // From now on received mail is shown in the browser's safe mail page.
-      // The plain pane stays in the splitter, hidden, and goes with it.
-      right_->insertWidget(right_->indexOf(view_->widget()), &browser_->view());
-      right_->setStretchFactor(right_->indexOf(&browser_->view()), 1);
-      view_->widget()->hide();
-      shown_ = &browser_->view();
-    }
     return;
   }
   switch (id) {
