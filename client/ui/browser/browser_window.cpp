@@ -22,14 +22,15 @@ std::vector<MenuEntry> popupEntries(const FavouritePopup& popup, std::deque<std:
 
 }  // namespace
 
-BrowserWindow::BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main,
-                             QWidget* parent)
-    : ChildWindow(kMenuMailBox, parent), settings_(settings), ui_(ui), profile_(profile), main_(main) {
+BrowserWindow::BrowserWindow(CSQMailBoxDoc& doc, const AppSettings& settings, Ui& ui, QSettings& profile,
+                             MainWindow& main, QWidget* parent)
+    : ChildWindow(kMenuMailBox, parent), doc_(doc), settings_(settings), ui_(ui), profile_(profile), main_(main) {
   setWindowTitle(QStringLiteral("MailBox"));
 }
 
 BrowserWindow::~BrowserWindow() {
-  // The view (and its pages) before the document it works on.
+  // The view (and its pages) before the document it works on, which the
+  // mailbox window closes after this part.
   delete view_;
 }
 
@@ -40,8 +41,7 @@ Favourites& BrowserWindow::favourites() {
 
 BrowserView& BrowserWindow::view() {
   if (!view_) {
-    doc_ = std::make_unique<CSQMailBoxDoc>(settings_, ui_);
-    view_ = new BrowserView(*doc_, settings_, ui_, profile_);
+    view_ = new BrowserView(doc_, settings_, ui_, profile_);
     view_->setFavourites(favourites());
     view_->attachAddressBox(main_.addressCombo());
     if (placeView) placeView(*view_);

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "app/child_window.h"
 #include "cloud/favourites.h"
@@ -27,7 +26,9 @@ class MainWindow;
 class BrowserWindow : public ChildWindow {
   Q_OBJECT
  public:
-  BrowserWindow(const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main, QWidget* parent = nullptr);
+  // `doc` is the mailbox window's, which outlives this part.
+  BrowserWindow(CSQMailBoxDoc& doc, const AppSettings& settings, Ui& ui, QSettings& profile, MainWindow& main,
+                QWidget* parent = nullptr);
   ~BrowserWindow() override;
 
   bool handles(int id) const override;
@@ -35,7 +36,6 @@ class BrowserWindow : public ChildWindow {
 
   // The view, made now if it is not yet.
   BrowserView& view();
-  bool hasView() const { return view_ != nullptr; }
 
   // Puts the view, when it is made, where it is shown (the mailbox
   // window's message pane).
@@ -47,11 +47,11 @@ class BrowserWindow : public ChildWindow {
  private:
   void fillFavourites();
 
+  CSQMailBoxDoc& doc_;
   const AppSettings& settings_;
   Ui& ui_;
   QSettings& profile_;
   MainWindow& main_;
-  std::unique_ptr<CSQMailBoxDoc> doc_;
   BrowserView* view_ = nullptr;
 };
 

@@ -69,7 +69,7 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
   // Made first, so that it (and the view it may have put into the
   // splitter) goes before the splitter when the window closes.
   if (profile && main) {
-    browser_ = new BrowserWindow(settings, ui, *profile, *main, this);
+    browser_ = new BrowserWindow(*doc_, settings, ui, *profile, *main, this);
     browser_->hide();
     browser_->placeView = [this](BrowserView& view) {
       // From now on received mail is shown in the browser's safe mail page;
