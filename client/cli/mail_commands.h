@@ -41,10 +41,14 @@ struct StoredMessage {
   int loaded = 0;  // LoadMessage's result
 };
 
+// What opening a stored message does to its row: nothing, or mark it read
+// first, as a click on it in the mailbox window does.
+enum class RowUpdate { None, MarkRead };
+
 // For a command whose one word is a message number (a MailTbl id): opens
-// the store, writes the message to .\temp\mimedata.txt and loads that file.
+// the store, writes the message to .\temp\mimedata.txt and loads it.
 // Fails when there is no such message or the file cannot be written.
-StoredMessage openStoredMessage(Context& context);
+StoredMessage openStoredMessage(Context& context, RowUpdate update = RowUpdate::None);
 
 // One line: the local-encoding fields joined by tabs, printed as UTF-8. A
 // tab, CR or LF inside a field is printed as \t, \r or \n, so a record

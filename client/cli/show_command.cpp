@@ -23,9 +23,8 @@ namespace {
 int showMessage(Context& context) {
   const Args args(context.words, {"as-encrypted", "show-dummy"});
   context.words = args.positional();
-  StoredMessage stored = openStoredMessage(context);
+  StoredMessage stored = openStoredMessage(context, RowUpdate::MarkRead);
   if (args.has("show-dummy")) stored.store.settings.showDummy = 1;
-  stored.store.doc->MarkRead(stored.id);
   const std::string which = "message " + std::to_string(stored.id);
   if (!stored.loaded) throw MailCommandFailure{which + " cannot be read as a mail message"};
 

@@ -18,17 +18,20 @@ std::int64_t messageIdArg(const Context& context) {
 
 }  // namespace
 
-StoredMessage openStoredMessage(Context& context) {
+StoredMessage openStoredMessage(Context& context, RowUpdate update) {
   StoredMessage stored;
   stored.id = messageIdArg(context);
   stored.store = openMailStore(context);
-  const int rc = WriteMessageFile(*stored.store.doc, stored.id);
+  // SQLite rewrites the whole row, the stored message included, and holds
+  // it twice while it does: done before the message is loaded, that peak
+  // does not come on top of the loaded copy.
+  if (update == RowUpdate::MarkRead) stored.store.doc->MarkRead(stored.id);
+  stored.message = std::make_unique<CMailMessage>(context.ui);
+  const int rc = LoadStoredMessage(*stored.store.doc, stored.id, *stored.message, stored.loaded);
   if (rc == SQLITE_NOTFOUND) throw MailCommandFailure{"no message " + std::to_string(stored.id)};
   if (rc != SQLITE_OK) {
     throw MailCommandFailure{std::string("cannot write .\\temp\\mimedata.txt: ") + sqlite3_errstr(rc)};
   }
-  stored.message = std::make_unique<CMailMessage>(context.ui);
-  stored.loaded = stored.message->LoadMessage(kMimeDataFile);
   return stored;
 }
 

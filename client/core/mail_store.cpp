@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -239,6 +240,26 @@ int CSQMailBoxDoc::FetchMessage(std::int64_t id, const std::string& path) {
   // An empty blob comes back as a null pointer, which fwrite must not see.
   const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
   return written && std::fclose(out.release()) == 0 ? SQLITE_OK : SQLITE_IOERR;
+}
+
+int CSQMailBoxDoc::ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room) {
+  if (!mail_.isOpen()) return SQLITE_CANTOPEN;
+  // A stored blob goes straight into the caller's memory, in one read.
+  sqlite3_blob* raw = nullptr;
+  if (sqlite3_blob_open(mail_.handle(), "main", "MailTbl", "alldata", id, 0, &raw) == SQLITE_OK) {
+    std::unique_ptr<sqlite3_blob, decltype(&sqlite3_blob_close)> blob(raw, sqlite3_blob_close);
+    const int size = sqlite3_blob_bytes(blob.get());
+    char* to = room(static_cast<std::size_t>(size));
+    return size == 0 ? SQLITE_OK : sqlite3_blob_read(blob.get(), to, size, 0);
+  }
+  SqliteStatement fetch(mail_, kFetchMessage);
+  fetch.bindInt(1, id);
+  if (!fetch.step()) return fetch.status() != SQLITE_OK ? fetch.status() : SQLITE_NOTFOUND;
+  const std::string_view bytes = fetch.columnBytes(kAllDataColumn);
+  char* to = room(bytes.size());
+  // An empty blob comes back as a null pointer, which memcpy must not see.
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
+  return SQLITE_OK;
 }
 
 int CSQMailBoxDoc::MarkRead(std::int64_t id) {

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,6 +102,10 @@ class CSQMailBoxDoc {
   // bytes). SQLITE_NOTFOUND when there is no such message (nothing written),
   // SQLITE_CANTOPEN / SQLITE_IOERR when the file cannot be written.
   int FetchMessage(std::int64_t id, const std::string& path);
+  // Reads alldata of message `id` into memory: room(n) gives the place for
+  // its n bytes, which is filled then. SQLITE_NOTFOUND when there is no such
+  // message (room is not called).
+  int ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room);
   int MarkRead(std::int64_t id);
   int MoveMessage(std::int64_t id, int state);
   int DeleteMessage(std::int64_t id);

@@ -33,6 +33,16 @@ void MessageText::Clear() {
   size_ = lineCount_ = 0;
 }
 
+MessageText& MessageText::operator=(MessageText&& other) noexcept {
+  if (this != &other) {
+    text_ = std::move(other.text_);
+    index_ = std::move(other.index_);
+    size_ = std::exchange(other.size_, 0);
+    lineCount_ = std::exchange(other.lineCount_, 0);
+  }
+  return *this;
+}
+
 void MessageText::Grow(std::size_t capacity) {
   if (capacity <= text_.size()) return;
   LargeBuffer grown(capacity);
@@ -40,11 +50,17 @@ void MessageText::Grow(std::size_t capacity) {
   text_ = std::move(grown);
 }
 
-void MessageText::Assign(std::string_view bytes) {
+char* MessageText::Prepare(std::size_t size) {
   Clear();
-  Grow(bytes.size() + 2);
-  if (!bytes.empty()) std::memcpy(text_.data(), bytes.data(), bytes.size());
-  size_ = bytes.size();
+  // 2 bytes spare for a CR LF the last line may need.
+  Grow(size + 2);
+  size_ = size;
+  return text_.data();
+}
+
+void MessageText::Assign(std::string_view bytes) {
+  char* to = Prepare(bytes.size());
+  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
   Normalise();
 }
 

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/large_buffer.h"
 
@@ -80,12 +81,21 @@ class MessageText {
   MessageText() = default;
   MessageText(const MessageText&) = delete;
   MessageText& operator=(const MessageText&) = delete;
+  // A moved-from text is empty.
+  MessageText(MessageText&& other) noexcept { *this = std::move(other); }
+  MessageText& operator=(MessageText&& other) noexcept;
 
   // Reads the file at `path` (a local-encoding path). False, with the text
   // empty, when it cannot be opened or read.
   bool ReadFile(const std::string& path);
   // Takes a copy of `bytes` as the text.
   void Assign(std::string_view bytes);
+  // For a text read straight into the buffer, with no copy on the way:
+  // returns room for exactly `size` raw bytes (the old text goes), which the
+  // caller fills. Text() gives them as they are until Complete() brings them
+  // to the line rule; nothing else may be used before that.
+  char* Prepare(std::size_t size);
+  void Complete() { Normalise(); }
   void Clear();
 
   std::size_t LineCount() const { return lineCount_; }

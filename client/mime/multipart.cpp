@@ -2,6 +2,7 @@
 #include "mime/multipart.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "mime/text_file.h"
 #include "platform/local_encoding.h"
@@ -45,6 +46,14 @@ int CMailMessage::LoadMessageText(std::string_view bytes) {
   parts_.clear();
   messageBoundary_.clear();
   text_.Assign(bytes);
+  return SplitLoaded();
+}
+
+int CMailMessage::LoadMessageText(MessageText&& raw) {
+  parts_.clear();
+  messageBoundary_.clear();
+  text_ = std::move(raw);
+  text_.Complete();
   return SplitLoaded();
 }
 

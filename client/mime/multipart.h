@@ -66,6 +66,9 @@ class CMailMessage {
   int LoadMessage(const std::string& path);
   // The same from a message's raw bytes (the file's content).
   int LoadMessageText(std::string_view bytes);
+  // The same from raw bytes read straight into a MessageText (filled
+  // through Prepare, not yet completed), taken over without a copy.
+  int LoadMessageText(MessageText&& raw);
 
   int GetPartCount() const { return static_cast<int>(parts_.size()); }
   // The raw body lines of part `index`: headerEnd + 2 to bodyEnd, each with

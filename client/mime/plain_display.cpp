@@ -1,12 +1,15 @@
 // Part decoding and the body choice of a plain (not encrypted) display.
 #include "mime/plain_display.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "mime/base64_decoder.h"
 #include "mime/charset.h"
@@ -124,6 +127,22 @@ std::string TempPartPath(const std::string& partName, int index) {
 int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id) {
   removeLocalFile(kMimeDataFile);
   return doc.FetchMessage(id, kMimeDataFile);
+}
+
+int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {
+  loaded = 0;
+  removeLocalFile(kMimeDataFile);
+  MessageText raw;
+  const int rc = doc.ReadMessage(id, [&raw](std::size_t size) { return raw.Prepare(size); });
+  if (rc != SQLITE_OK) return rc;
+  // The file holds the bytes as stored, before the line rule changes any.
+  std::unique_ptr<std::FILE, FileCloser> file(createPrivateFile(kMimeDataFile));
+  if (!file) return SQLITE_CANTOPEN;
+  const std::string_view bytes = raw.Text();
+  const bool written = writeBytes(file.get(), bytes.data(), bytes.size());
+  if (std::fclose(file.release()) != 0 || !written) return SQLITE_IOERR;
+  loaded = message.LoadMessageText(std::move(raw));
+  return SQLITE_OK;
 }
 
 std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui) {

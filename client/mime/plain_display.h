@@ -55,6 +55,12 @@ std::string TempPartPath(const std::string& partName, int index);
 // is no such message).
 int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id);
 
+// WriteMessageFile and CMailMessage::LoadMessage of that file at once, with
+// the file never read back: the stored bytes go into the message's buffer,
+// from there into the file, and are parsed there. WriteMessageFile's result;
+// `loaded` is LoadMessage's result, 0 unless the file was written.
+int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded);
+
 // The plain display of a loaded message: writes the body file (and the gif
 // parts of an HTML body) and returns the body file name, or nothing when a
 // file could not be written or the message has no part.

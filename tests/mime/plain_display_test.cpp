@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -238,6 +239,9 @@ TEST(PlainDisplay, PartNamesNeverLeaveTheTempFolder) {
   EXPECT_TRUE(fs::exists(m.start / "temp" / "日本.gif"));
 }
 
+// Both ways to the message file keep the stored bytes exactly, a bare LF
+// and a zero included; the one that also loads gives what a load of that
+// file gives.
 TEST(PlainDisplay, MessageFileIsTheStoredBytesAndGoesWhenTheIdIsUnknown) {
   MimeStartDir start;
   for (const char* folder : {"mailbox", "address", "messid"}) fs::create_directory(start / folder);
@@ -249,10 +253,37 @@ TEST(PlainDisplay, MessageFileIsTheStoredBytesAndGoesWhenTheIdIsUnknown) {
   ASSERT_EQ(doc.StoreMessage("in.eml"), SQLITE_OK);
   const std::int64_t id = doc.ListFolder(kStateInbox).at(0).id;
 
-  ASSERT_EQ(WriteMessageFile(doc, id), SQLITE_OK);
-  EXPECT_EQ(fileText(start / "temp/mimedata.txt"), raw);
-  EXPECT_EQ(WriteMessageFile(doc, id + 1), SQLITE_NOTFOUND);
-  EXPECT_FALSE(fs::exists(start / "temp/mimedata.txt"));
+  CMailMessage loaded(ui);
+  int loadResult = -1;
+  const struct {
+    const char* name;
+    std::function<int(std::int64_t)> write;
+  } writers[] = {
+      {"WriteMessageFile", [&](std::int64_t which) { return WriteMessageFile(doc, which); }},
+      {"LoadStoredMessage", [&](std::int64_t which) { return LoadStoredMessage(doc, which, loaded, loadResult); }},
+  };
+  for (const auto& writer : writers) {
+    SCOPED_TRACE(writer.name);
+    ASSERT_EQ(writer.write(id), SQLITE_OK);
+    EXPECT_EQ(fileText(start / "temp/mimedata.txt"), raw);
+    EXPECT_EQ(writer.write(id + 1), SQLITE_NOTFOUND);
+    EXPECT_FALSE(fs::exists(start / "temp/mimedata.txt"));
+  }
+  EXPECT_EQ(loadResult, 0);
+
+  ASSERT_EQ(LoadStoredMessage(doc, id, loaded, loadResult), SQLITE_OK);
+  EXPECT_EQ(loadResult, 1);
+  CMailMessage fromFile(ui);
+  ASSERT_EQ(fromFile.LoadMessage(".\\temp\\mimedata.txt"), 1);
+  EXPECT_EQ(loaded.Lines().Text(), fromFile.Lines().Text());
+  EXPECT_EQ(loaded.Lines().Text(), std::string("Subject: x\r\n\r\nbody\0with zero\r\n", 30));
+  EXPECT_EQ(loaded.GetPartBody(0).Text(), fromFile.GetPartBody(0).Text());
+
+  // No file can be made: nothing is loaded, nothing shown.
+  fs::remove_all(start / "temp");
+  EXPECT_EQ(LoadStoredMessage(doc, id, loaded, loadResult), SQLITE_CANTOPEN);
+  EXPECT_EQ(loadResult, 0);
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

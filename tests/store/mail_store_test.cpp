@@ -148,6 +148,13 @@ TEST_P(StoredBlob, KeepsEveryByteAndTheExactLength) {
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(doc.FetchMessage(rows[0].id, ".\\temp\\mimedata.txt"), SQLITE_OK);
   EXPECT_EQ(readFile(dir / "temp/mimedata.txt"), message);
+  Bytes read;
+  const int rc = doc.ReadMessage(rows[0].id, [&read](std::size_t n) {
+    read.resize(n);
+    return reinterpret_cast<char*>(read.data());
+  });
+  ASSERT_EQ(rc, SQLITE_OK);
+  EXPECT_EQ(read, message);
   EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -255,6 +262,35 @@ TEST_F(StoreTest, FetchingAMissingMessageWritesNoFile) {
   EXPECT_FALSE(fs::exists(dir / "temp/mimedata.txt"));
   storeReceived(doc, "m", patternBytes(10, 1));
   EXPECT_EQ(doc.FetchMessage(doc.ListFolder(kStateInbox).at(0).id, ".\\nofolder\\mimedata.txt"), SQLITE_CANTOPEN);
+}
+
+// alldata as another program may have left it: NULL, text, or no row at all.
+TEST_F(StoreTest, ReadingAMessageThatIsNoBlob) {
+  CSQMailBoxDoc doc(settings, ui);
+  ASSERT_EQ(storeReceived(doc, "m", patternBytes(10, 1)), SQLITE_OK);
+  const std::int64_t id = doc.ListFolder(kStateInbox).at(0).id;
+  const struct {
+    const char* alldata;
+    std::int64_t id;
+    int result;
+    std::string bytes;
+  } cases[] = {
+      {"NULL", id, SQLITE_OK, ""},
+      {"'text body'", id, SQLITE_OK, "text body"},
+      {"12", id, SQLITE_OK, "12"},
+      {"NULL", id + 1, SQLITE_NOTFOUND, "untouched"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alldata);
+    query(mailDb, std::string("update MailTbl set alldata=") + c.alldata);
+    std::string read = "untouched";
+    const int rc = doc.ReadMessage(c.id, [&read](std::size_t n) {
+      read.assign(n, '?');
+      return read.data();
+    });
+    EXPECT_EQ(rc, c.result);
+    EXPECT_EQ(read, c.bytes);
+  }
 }
 
 TEST_F(StoreTest, MessageIdsAreCountedByExactText) {
