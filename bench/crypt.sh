@@ -11,7 +11,7 @@
 # 1. The cascade work itself, through the driver cascade-bench (bench/crypt):
 #    EncryptFile (send) and DecryptFile (save), then the same with the work
 #    the mail path does around them: EmptyEncryptionFolders after a send; the
-#    copy to the destination and RemoveStageFiles after a save. The goal is
+#    result put in place and RemoveStageFiles after a save. The goal is
 #    ours/by-hand <= 1.1.
 # 2. For information, the whole commands: `zuv send` of a message with the
 #    attachment to a local aiosmtpd (cascade, base64, SMTP, sent-folder copy),
@@ -117,7 +117,7 @@ printf '%-36s %10s   %10s   %6s   %12s\n' "" ours by-hand ratio "ours rate"
 report "send: EncryptFile" "$ours_seal" "$hand_seal"
 report "save: DecryptFile" "$ours_open" "$hand_open"
 report "send: EncryptFile + clean-up" "$full_seal" "$hand_seal"
-report "save: DecryptFile + copy + clean-up" "$full_open" "$hand_open"
+report "save: DecryptFile + move + clean-up" "$full_open" "$hand_open"
 echo "(ratio = ours / by hand; goal <= 1.10)"
 
 # Whole commands, for information: the mail work around the cascade is in them.

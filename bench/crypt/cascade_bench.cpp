@@ -1,8 +1,8 @@
 // The cascade work of an encrypted send and of saving an attachment, timed
 // without the mail around it: CipherCascade::EncryptFile over a file (what
 // the send path does with each attachment, then EmptyEncryptionFolders), and
-// DecryptFile over its ciphertext followed by the copy to the destination and
-// RemoveStageFiles (what saving an attachment does after the part has been
+// DecryptFile over its ciphertext followed by putting the result in place
+// at the destination and RemoveStageFiles (what saving an attachment does after the part has been
 // decoded into the dc5 stage file). bench/crypt.sh runs the same five tools
 // by hand on the same file and prints the ratio.
 //
@@ -22,6 +22,7 @@
 #include "core/address_book.h"
 #include "core/app_settings.h"
 #include "crypt/cipher_cascade.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 
 namespace {
@@ -57,8 +58,8 @@ int main(int argc, char** argv) {
   zuv::CipherCascade cascade(settings, ui);
 
   // The cascade call itself, and the same with what the mail path does
-  // around it (clean-up on send; on save the copy to the destination and the
-  // removal of the stage files).
+  // around it (clean-up on send; on save the result put in place at the
+  // destination as a save puts it, and the removal of the stage files).
   Clock::duration call{}, around{};
   if (direction == "encrypt") {
     const Clock::time_point start = Clock::now();
@@ -83,7 +84,10 @@ int main(int argc, char** argv) {
       std::fputs("cascade-bench: the decryption produced no result\n", stderr);
       return 1;
     }
-    fs::copy_file(zuv::nativePath(*result), out, fs::copy_options::overwrite_existing);
+    if (!zuv::replaceWithPrivateFile(*result, out.string())) {
+      std::fputs("cascade-bench: the result could not be put in place\n", stderr);
+      return 1;
+    }
     cascade.RemoveStageFiles(zuv::CascadeDirection::Decrypt, kWorkName);
     around = Clock::now() - done;
   }

@@ -20,9 +20,9 @@ constexpr const char* kSaveAsIsQuestion = "保存しますか？ \n復号化せ�
 
 // Decrypts part `index` of an encrypted message into `destination` through
 // the correspondent's decryption cascade. The result replaces the destination
-// only once it is complete (a temporary file beside it, then a rename), so a
-// failure leaves the destination as it was; the stage files of the work name
-// are gone either way.
+// only once it is complete (moved there, or copied beside it and renamed), so
+// a failure leaves the destination as it was; the stage files of the work
+// name are gone either way.
 bool decryptPart(DisplayContext& context, int index, const std::string& workName, const std::string& destination,
                  PartText text) {
   // The correspondent: whoever encrypted the message for us, or for a sent
@@ -45,7 +45,7 @@ bool decryptPart(DisplayContext& context, int index, const std::string& workName
     if (const std::optional<StageList> stages = cascade.LoadDecryptionStages(context.doc.CurrentAddressRow(), true)) {
       if (const std::optional<std::string> result = cascade.DecryptFile(*stages, workName, true)) {
         decrypted = true;
-        copied = replaceWithPrivateCopy(*result, destination);
+        copied = replaceWithPrivateFile(*result, destination);
       }
     }
     if (!decrypted) context.ui.message(localFromUtf8(kDecryptFailedText), {}, Buttons::Ok);

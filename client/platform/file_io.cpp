@@ -43,6 +43,12 @@ bool copyInto(const std::string& fromNative, int out) {
   return ok;
 }
 
+// Only a file or a link is ever replaced, never a folder or a device.
+bool replaceableTarget(const std::filesystem::path& target) {
+  struct stat info{};
+  return ::lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 std::FILE* createPrivateFile(const std::string& localPath) {
@@ -75,9 +81,7 @@ bool copyToPrivateFile(const std::string& fromLocal, const std::string& toLocal)
 
 bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& targetLocal) {
   const std::filesystem::path target = nativePath(targetLocal);
-  // Only a file or a link is ever replaced, never a folder or a device.
-  struct stat info{};
-  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return false;
+  if (!replaceableTarget(target)) return false;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string temp = (folder / ".zuv-save-XXXXXX").string();
   // mkostemp makes the file with mode 0600 and a name nobody else holds.
@@ -88,6 +92,19 @@ bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& tar
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+bool replaceWithPrivateFile(const std::string& fromLocal, const std::string& targetLocal) {
+  const std::filesystem::path target = nativePath(targetLocal);
+  if (!replaceableTarget(target)) return false;
+  // A file that was ever open to others, or that has a second name, may
+  // already be held elsewhere: only a fresh copy is private then.
+  const std::string from = nativePath(fromLocal).string();
+  struct stat info{};
+  const bool movable = ::lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+                       info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+  if (movable && ::rename(from.c_str(), target.c_str()) == 0) return true;
+  return replaceWithPrivateCopy(fromLocal, targetLocal);
 }
 
 bool makePrivateFile(const std::string& localPath) {

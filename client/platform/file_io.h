@@ -37,6 +37,12 @@ bool copyToPrivateFile(const std::string& fromLocal, const std::string& toLocal)
 // unless the whole copy succeeded.
 bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& targetLocal);
 
+// The same for a file that is not needed afterwards: when `fromLocal` is a
+// regular file of this user that only its owner can open and that has no
+// other name, it is renamed into place (one step, no copy; it is gone from
+// its old name then). Otherwise, and across file systems, the copy above.
+bool replaceWithPrivateFile(const std::string& fromLocal, const std::string& targetLocal);
+
 // For a file another library opens by name (SQLite): creates it empty and
 // private when it is missing and makes an existing one private.
 bool makePrivateFile(const std::string& localPath);

@@ -35,6 +35,8 @@ const Writer kWriters[] = {
     {"copyToPrivateFile", [](const std::string& from, const std::string& to) { return copyToPrivateFile(from, to); }},
     {"replaceWithPrivateCopy",
      [](const std::string& from, const std::string& to) { return replaceWithPrivateCopy(from, to); }},
+    {"replaceWithPrivateFile",
+     [](const std::string& from, const std::string& to) { return replaceWithPrivateFile(from, to); }},
 };
 
 class PrivateFiles : public ::testing::TestWithParam<Writer> {
@@ -79,6 +81,42 @@ TEST_P(PrivateFiles, NeverRemoveWhatIsNoFile) {
   if (fs::exists("/dev/full")) {
     EXPECT_FALSE(write("/dev/full"));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
+// A file is moved into place only when nobody else can hold it: private
+// from the start and with one name. Any other is copied, and the copy is a
+// new private file.
+TEST(PrivateFileMove, OnlyAFileNobodyElseHoldsIsMoved) {
+  const struct {
+    const char* name;
+    fs::perms mode;
+    bool secondName;
+    bool moved;
+  } cases[] = {
+      {"private", fs::perms(0600), false, true},
+      {"readable by others", fs::perms(0644), false, false},
+      {"with a second name", fs::perms(0600), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    test::writeText(dir / "result", "plain");
+    fs::permissions(dir / "result", c.mode);
+    if (c.secondName) fs::create_hard_link(dir / "result", dir / "other");
+    test::writeText(dir / "target", "old");
+    struct stat before{};
+    ASSERT_EQ(::stat((dir / "result").c_str(), &before), 0);
+
+    ASSERT_TRUE(replaceWithPrivateFile((dir / "result").string(), (dir / "target").string()));
+    struct stat after{};
+    ASSERT_EQ(::stat((dir / "target").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.moved);
+    EXPECT_EQ(fs::exists(dir / "result"), !c.moved);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_EQ(after.st_nlink, 1u);
+    const test::Bytes bytes = test::readFile(dir / "target");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "plain");
   }
 }
 
