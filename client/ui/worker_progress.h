@@ -1,0 +1,30 @@
+// Long work on a thread of its own behind a modal progress box: the windows
+// keep answering and repainting while it runs, and the call returns when it
+// is done. The work reaches the user only through a GuiThreadUi, which
+// carries its messages and questions to the windows' thread.
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+class QWidget;
+
+namespace zuv::ui {
+
+// Reports `done` of `total` steps; safe to call from the worker.
+using WorkProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+struct ProgressBox {
+  QString title;
+  QString label;
+  // The number of steps; 0 shows a busy bar without counts.
+  std::size_t total = 0;
+  // Work that ends sooner shows no box at all.
+  std::chrono::milliseconds showAfter{0};
+};
+
+void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work);
+
+}  // namespace zuv::ui
