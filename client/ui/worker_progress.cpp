@@ -12,7 +12,7 @@ void runWithProgress(const ProgressBox& box, QWidget* parent, const std::functio
   QProgressDialog progress(box.label, QString(), 0, static_cast<int>(box.total), parent);
   progress.setWindowTitle(box.title);
   progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(static_cast<int>(box.showAfter.count()));
+  progress.setMinimumDuration(0);
   progress.setAutoClose(false);
   progress.setValue(0);
 

@@ -1,11 +1,12 @@
 // Long work on a thread of its own behind a modal progress box: the windows
 // keep answering and repainting while it runs, and the call returns when it
 // is done. The work reaches the user only through a GuiThreadUi, which
-// carries its messages and questions to the windows' thread.
+// carries its messages and questions to the windows' thread. The box shows
+// at once: shown later, it would cover (and block) a question the work had
+// already asked.
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <cstddef>
 #include <functional>
 
@@ -21,8 +22,6 @@ struct ProgressBox {
   QString label;
   // The number of steps; 0 shows a busy bar without counts.
   std::size_t total = 0;
-  // Work that ends sooner shows no box at all.
-  std::chrono::milliseconds showAfter{0};
 };
 
 void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work);

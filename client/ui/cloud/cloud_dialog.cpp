@@ -149,7 +149,7 @@ void CloudDialog::refillList() {
 void CloudDialog::dropItems(const std::vector<std::string>& items) {
   // Packing a large folder takes a while; the windows keep answering.
   if (packed_) {
-    runWithProgress({windowTitle(), QStringLiteral("フォルダをまとめています..."), 0, std::chrono::milliseconds(300)}, this,
+    runWithProgress({windowTitle(), QStringLiteral("フォルダをまとめています...")}, this,
                     [&](const WorkProgress&) { packed_->Drop(items); });
   }
   if (containers_) containers_->Drop(items);
