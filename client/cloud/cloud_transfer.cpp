@@ -95,7 +95,7 @@ TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, co
   TransferResult result;
   const auto folder =
       prepare(doc, selection, kDefaultDecryptFolder, "復号化するファイルが選択されていません。",
-              "送信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。", ui, result);
+              kUnknownSenderText, ui, result);
   if (!folder) return result;
   const auto stages = cascade.LoadDecryptionStages(doc.CurrentAddressRow(), false);
   if (!stages) {

@@ -22,7 +22,6 @@ constexpr const char* kUnknownRecipient = "受信者がアドレス帳に設定�
 constexpr const char* kNoResult =
     "暗号化できませんでした。\n\n WebEncryptフォルダーと、アドレス帳の暗号化ソフトと\nキーファイルを確認してください。";
 constexpr const char* kNothingSelected = "復号化するファイル(mdata05.bmp)が \n選択されていません。";
-constexpr const char* kUnknownSender = "送信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
 
 void tell(Ui& ui, const char* utf8, const char* captionUtf8 = nullptr) {
   ui.message(localFromUtf8(utf8), captionUtf8 ? localFromUtf8(captionUtf8) : std::string(), Buttons::Ok);
@@ -91,7 +90,7 @@ std::optional<std::string> ShowEncryptedWebMail(CSQMailBoxDoc& doc, CipherCascad
     return std::nullopt;
   }
   if (doc.FindAddressRow(address) == 0) {
-    tell(ui, kUnknownSender);
+    tell(ui, kUnknownSenderText);
     return std::nullopt;
   }
   const std::optional<StageList> stages = cascade.LoadDecryptionStages(doc.CurrentAddressRow(), false);

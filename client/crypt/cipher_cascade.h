@@ -59,6 +59,8 @@ inline constexpr int kEncryptedScore = 10;
 
 inline constexpr const char* kContentsFile = "contents.txt";
 inline constexpr const char* kCipherBodyName = "mdata05.bmp";
+// Said (UTF-8) when a sender has no address-book row to decrypt with.
+inline constexpr const char* kUnknownSenderText = "送信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
 
 // What the bitmap chain did: its score, and the first stage whose tool gave
 // no result (0 when every tool that ran gave one).

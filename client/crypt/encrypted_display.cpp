@@ -13,7 +13,6 @@ namespace zuv {
 namespace {
 
 constexpr const char* kNoCipherPartText = "暗号化されたデータ(mdata05.bmp)が \nありません。";
-constexpr const char* kUnknownSenderText = "送信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
 constexpr const char* kUnknownRecipientText = "受信者のアドレスに誤りがあります。\n復号化ソフトが利用できません。";
 constexpr const char* kSaveDecryptedQuestion = "保存しますか？ \n mdata05.bmp 以外の名前をつけて下さい。";
 constexpr const char* kSaveAsIsQuestion = "保存しますか？ \n復号化せずに保存されます。";

@@ -33,11 +33,6 @@
 #include "ui_fixture.h"
 #include "../web/web_fixture.h"
 
-// The browser engine's own library (not built with the sanitizers) frees
-// some objects through a base pointer of another size; the check would stop
-// every test inside the engine. Our code is checked by every other suite.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-
 namespace zuv {
 namespace {
 

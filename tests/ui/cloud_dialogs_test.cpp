@@ -224,10 +224,11 @@ TEST_F(CloudDialogTest, FolderRoundTripThroughTheMenuCommandsWithProgress) {
 
   // A timer on the windows' thread: it fires during the work only when the
   // window keeps answering, and it sees the progress box.
-  int progressSeen = 0;
+  int progressSeen = 0, ticks = 0;
   QTimer watch;
   watch.setInterval(1);
   QObject::connect(&watch, &QTimer::timeout, [&] {
+    ++ticks;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (auto* p = qobject_cast<QProgressDialog*>(w); p && p->isVisible()) ++progressSeen;
     }
@@ -237,7 +238,10 @@ TEST_F(CloudDialogTest, FolderRoundTripThroughTheMenuCommandsWithProgress) {
   whenModal([&](QWidget* modal) {
     auto* d = qobject_cast<CloudDialog*>(modal);
     ASSERT_NE(d, nullptr);
+    // The folder is packed beside the windows too.
+    const int before = ticks;
     drop(d, {dir_ / "tree"});
+    EXPECT_GT(ticks, before);
     d->addressEdit()->setText(kPartner);
     d->accept();
   });

@@ -1,17 +1,21 @@
 // The compose, reply and crypted-message windows in the running program:
 // their To fields, the attachment and send dialogs, and sends through the
 // real send dialog to aiosmtpd on 127.0.0.1, checked on the server side
-// (Python's email package) and, for an encrypted message, by opening the
-// encrypted body with the real cipher tools.
+// (Python's email package) and, for an encrypted message, by opening its
+// parts with the real cipher tools; and a whole session from a download
+// from Dovecot through a reply to the sent folder.
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include "addressbook/address_book_window.h"
@@ -24,6 +28,8 @@
 #include "compose/send_dialog.h"
 #include "core/smtp_profile.h"
 #include "core/start_directory.h"
+#include "mailbox/mailbox_window.h"
+#include "net/pop3_download.h"
 #include "platform/local_encoding.h"
 #include "platform/registry.h"
 #include "server_process.h"
@@ -53,12 +59,54 @@ const Stage kFiveStages[] = {{"serpent-seal", "serpent-open", "s1.key"},
                              {"serpent-seal", "serpent-open", "s4.key"},
                              {"mars-seal", "mars-open", "m5.key"}};
 
+// The first `count` stages in the order they seal, or reversed, the order in
+// which they open.
+std::vector<const Stage*> stages(int count, bool reversed) {
+  std::vector<const Stage*> out;
+  for (int k = 0; k < count; ++k) out.push_back(&kFiveStages[reversed ? count - 1 - k : k]);
+  return out;
+}
+
+// What a user gets by running each stage's `tool` (&Stage::seal or
+// &Stage::open) by hand over `input`, in order, with its key in `folder`.
+Bytes byHand(const fs::path& folder, const std::vector<const Stage*>& chain, const char* Stage::*tool, Bytes input) {
+  for (const Stage* stage : chain) {
+    std::optional<Bytes> out = runToolByHand(binPath(stage->*tool), folder / stage->key, input);
+    if (!out) {
+      ADD_FAILURE() << stage->*tool << " wrote nothing";
+      return {};
+    }
+    input = std::move(*out);
+  }
+  return input;
+}
+
+// The parts of a message the SMTP server spooled as Python's email package
+// splits them: (file name, bytes), the text part first with an empty name.
+// `xMailer` gets the message's X-Mailer.
+std::vector<std::pair<std::string, Bytes>> spooledParts(const fs::path& message, const fs::path& scratch,
+                                                        std::string& xMailer) {
+  const ToolResult split = runTool("/usr/bin/python3", {ZUV_PARTS_SCRIPT, message.string(), scratch.string()});
+  EXPECT_EQ(split.status, 0) << split.err;
+  std::istringstream lines(split.out);
+  std::getline(lines, xMailer);
+  std::vector<std::pair<std::string, Bytes>> parts;
+  for (std::string line; std::getline(lines, line);) {
+    parts.push_back({line.substr(0, line.find('\t')), readFile(line.substr(line.find('\t') + 1))});
+  }
+  return parts;
+}
+
 class ComposeTest : public UiTest {
  protected:
   ComposeTest() {
     EXPECT_EQ(MakeStartDirectory(dir_.path()), "");
     writeText(dir_ / "dummytxt" / "dummy.txt", kDummy);
-    for (const char* tool : {"serpent-seal", "mars-seal", "camellia-seal"}) fs::create_symlink(binPath(tool), dir_ / tool);
+    for (const Stage& stage : kFiveStages) {
+      for (const char* tool : {stage.seal, stage.open}) {
+        if (!fs::exists(dir_ / tool)) fs::create_symlink(binPath(tool), dir_ / tool);
+      }
+    }
     writeText(dir_ / "s1.key", "2\n256\n" + toHex(patternBytes(32, 1)) + "\n" + toHex(patternBytes(16, 2)) + "\n");
     writeText(dir_ / "m2.key", "2\n128\n" + toHex(patternBytes(16, 3)) + "\n" + toHex(patternBytes(16, 4)) + "\n");
     writeText(dir_ / "c3.key", "128 " + toHex(patternBytes(16, 5)) + "\n");
@@ -89,7 +137,8 @@ class ComposeTest : public UiTest {
     ASSERT_EQ(writeProfile(registry, profile, quiet, true), RegistryResult::Ok);
   }
 
-  // An address-book row for `address` with the first `stages` of kFiveStages.
+  // An address-book row for `address` with the first `stages` of kFiveStages,
+  // sealing in its encryption slots and opening in its decryption slots.
   void addCorrespondent(const std::string& address, int stages) {
     CSQMailBoxDoc doc(app_->settings(), app_->ui());
     ASSERT_EQ(doc.InsertEmptyAddressRow(), 0);
@@ -99,6 +148,8 @@ class ComposeTest : public UiTest {
     for (int k = 0; k < stages; ++k) {
       row.set(kAddrEcPrg1 + 2 * k, kFiveStages[k].seal);
       row.set(kAddrEcKey1 + 2 * k, kFiveStages[k].key);
+      row.set(kAddrDcPrg1 + 2 * k, kFiveStages[k].open);
+      row.set(kAddrDcKey1 + 2 * k, kFiveStages[k].key);
     }
     ASSERT_EQ(doc.UpdateAddressRow(row), 0);
   }
@@ -265,32 +316,86 @@ TEST_F(ComposeTest, SendDialogLimitsItsFieldsInLocalBytesAndCutsTwentyOne) {
   EXPECT_EQ(dialog.values().subject, ui::toLocal(QString(25, QChar(u'漢'))));
 }
 
-// Runs `tools` (opening tools) over `input` in order with their keys.
-Bytes openByHand(const fs::path& folder, const std::vector<const Stage*>& stages, Bytes input) {
-  TempDir scratch;
-  fs::path current = scratch / "in";
-  writeFile(current, input);
-  for (std::size_t i = 0; i < stages.size(); ++i) {
-    const fs::path next = scratch / ("out" + std::to_string(i));
-    runTool(binPath(stages[i]->open), {(folder / stages[i]->key).string(), current.string(), next.string()});
-    current = next;
-  }
-  return readFile(current);
-}
-
-TEST_F(ComposeTest, EncryptedSendWithTwoAttachmentsThroughTheSendDialog) {
+// A user's session through the windows with a correspondent whose mail
+// goes through five stages both ways: an encrypted message downloaded from
+// Dovecot, opened, its attachment saved decrypted and as it arrived; a reply
+// with two attachments (one through the attachment dialog, one through the
+// send dialog) sent to aiosmtpd, each part opened on the server side with
+// the five tools by hand; then the sent folder shows the reply decrypted.
+TEST_F(ComposeTest, WholeSessionFromDownloadThroughReplyToTheSentFolder) {
   startSmtp();
   addCorrespondent("jiro@example.jp", 5);
+  const auto sealed = [&](const Bytes& plain) { return byHand(dir_.path(), stages(5, false), &Stage::seal, plain); };
+  const auto opened = [&](const Bytes& cipher) { return byHand(dir_.path(), stages(5, true), &Stage::open, cipher); };
+  const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const auto base64 = [](const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toBase64().toStdString();
+  };
+  const auto part = [&](const char* name, const Bytes& b) {
+    return std::string("--b1\r\nContent-Type: application/octet-stream; name=\"") + name +
+           "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + name +
+           "\"\r\n\r\n" + base64(b) + "\r\n";
+  };
+  const Bytes report = patternBytes(5000, 11);
+  const Bytes sealedReport = sealed(report);
+  const std::string mail =
+      "From: jiro@example.jp\r\nTo: taro@example.jp\r\nSubject: =?UTF-8?B?6LOH5paZ?=\r\n"
+      "Date: Sun, 13 Dec 2026 09:00:00 +0900\r\nX-Mailer: ZUV-BmpMail-Ver.1\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+      "--b1\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + kDummy +
+      part("mdata05.bmp", sealed(bytes(local("来週の資料を送ります。\r\n")))) + part("report.bin", sealedReport) +
+      "--b1--\r\n";
+
+  // Download and open.
+  auto* box = qobject_cast<ui::MailboxWindow*>(window().activeChild());
+  ASSERT_NE(box, nullptr);
+  QString pick;
+  box->menuHook = [&](QMenu& menu) -> QAction* {
+    for (QAction* a : menu.actions()) {
+      if (a->text() == pick) return a;
+    }
+    return nullptr;
+  };
+  servePop3({{"jiro1", mail}});
+  ASSERT_EQ(downloadMail(*box), static_cast<int>(net::Pop3Outcome::Completed));
+  const auto clickFirstRow = [box] {
+    QTableView* list = box->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  };
+  ASSERT_EQ(box->list()->model()->index(0, 1).data().toString(), "資料");
+  clickFirstRow();
+  EXPECT_TRUE(showsText(*box, "来週の資料を送ります。"));
+
+  // Save the attachment decrypted and as is (menu 313), from the folder shown.
+  const auto save = [&](const char* name, const char* item, const fs::path& file) {
+    QTableWidget* parts = box->attachments();
+    for (int row = 0; row < parts->rowCount(); ++row) {
+      if (parts->item(row, 1)->text() != name) continue;
+      pick = item;
+      app_->ui().chooserHook = [file](const FileChoice&) -> std::optional<QString> {
+        return QString::fromStdString(file.string());
+      };
+      emit parts->customContextMenuRequested(parts->visualItemRect(parts->item(row, 1)).center());
+      return readFile(file);
+    }
+    ADD_FAILURE() << name << " is not in the attachment list";
+    return Bytes{};
+  };
+  EXPECT_EQ(save("report.bin", "ファイル保存", dir_ / "report-decrypted.bin"), report);
+  EXPECT_EQ(save("report.bin", "暗号のまま保存", dir_ / "report-as-is.bin"), sealedReport);
+
+  // Reply with two attachments.
   fs::create_directories(dir_ / "in");
   writeText(dir_ / "in" / "memo one.txt", "first attachment\r\n");
   writeFile(dir_ / "in" / "data.bin", patternBytes(3000, 9));
-
-  window().runCommand(cmd::kNewMail);
-  compose()->toEdit()->setText("Jiro <jiro@example.jp>");
-  compose()->subjectEdit()->setText("Report");
+  window().runCommand(cmd::kReply);
+  ASSERT_NE(compose(), nullptr);
+  ASSERT_EQ(compose()->menu(), ui::kMenuReply);
+  EXPECT_EQ(compose()->toEdit()->text(), "jiro@example.jp");
+  compose()->subjectEdit()->setText("Re: report");
   QTest::keyClicks(compose()->bodyEdit(), "Hello Jiro,");
   QTest::keyClick(compose()->bodyEdit(), Qt::Key_Return);
-  commitText(compose()->bodyEdit(), "日本語の本文です。");
+  commitText(compose()->bodyEdit(), "日本語の本文です～①");
   attach([&](ui::AttachDialog* dialog) {
     typePaths(dialog->paths(), {(dir_ / "in" / "memo one.txt").string()});
     dialog->accept();
@@ -298,29 +403,25 @@ TEST_F(ComposeTest, EncryptedSendWithTwoAttachmentsThroughTheSendDialog) {
   whenModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<ui::SendDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->toEdit()->text(), "Jiro <jiro@example.jp>");
-    EXPECT_EQ(dialog->subjectEdit()->text(), "Report");
+    EXPECT_EQ(dialog->toEdit()->text(), "jiro@example.jp");
+    EXPECT_EQ(dialog->subjectEdit()->text(), "Re: report");
     EXPECT_EQ(dialog->fromEdit()->text(), "Taro <taro@example.jp>");
     EXPECT_EQ(dialog->organisationEdit()->text(), "");
     typePaths(dialog->attachments(), {(dir_ / "in" / "data.bin").string()});
     dialog->accept();
   });
   window().runCommand(cmd::kSendMail);
-
   EXPECT_EQ(boxTexts().back(), "code number 0 ");
   EXPECT_TRUE(app_->composeContext().attachments.empty());
   ASSERT_GE(statuses_.size(), 2u);
   EXPECT_EQ(statuses_[statuses_.size() - 2], "メール送信中です、しばらくお待ちください。");
   EXPECT_EQ(statuses_.back(), "");
 
-  const ToolResult split = runTool("/usr/bin/python3", {ZUV_PARTS_SCRIPT, (spool_ / "msg-1.eml").string(), spool_.path().string()});
-  ASSERT_EQ(split.status, 0) << split.err;
-  std::istringstream lines(split.out);
-  std::string xMailer, line;
-  std::getline(lines, xMailer);
+  // On the server: the dummy text, the two attachments and the body, each
+  // opened with the five opening tools, stage 5 first.
+  std::string xMailer;
+  const auto parts = spooledParts(spool_ / "msg-1.eml", spool_.path(), xMailer);
   EXPECT_EQ(xMailer, "ZUV-BmpMail-Ver.1");
-  std::vector<std::pair<std::string, Bytes>> parts;
-  while (std::getline(lines, line)) parts.push_back({line.substr(0, line.find('\t')), readFile(line.substr(line.find('\t') + 1))});
   ASSERT_EQ(parts.size(), 4u);
   EXPECT_EQ(parts[0].first, "");
   // The dummy text, whose line ends the parser gives as LF.
@@ -328,22 +429,22 @@ TEST_F(ComposeTest, EncryptedSendWithTwoAttachmentsThroughTheSendDialog) {
   EXPECT_EQ(parts[1].first, "memoone.txt");
   EXPECT_EQ(parts[2].first, "data.bin");
   EXPECT_EQ(parts[3].first, "mdata05.bmp");
+  EXPECT_EQ(opened(parts[3].second), bytes("Hello Jiro,\r\n" + local("日本語の本文です～①") + "\r\n\r\n"));
+  EXPECT_EQ(opened(parts[1].second), readFile(dir_ / "in" / "memo one.txt"));
+  EXPECT_EQ(opened(parts[2].second), readFile(dir_ / "in" / "data.bin"));
 
-  // Every part opens with the five opening tools, stage 5 first.
-  for (const char* tool : {"serpent-open", "mars-open", "camellia-open"}) ASSERT_TRUE(fs::exists(binPath(tool)));
-  std::vector<const Stage*> reverse;
-  for (int k = 4; k >= 0; --k) reverse.push_back(&kFiveStages[k]);
-  const std::string body = "Hello Jiro,\r\n" + local("日本語の本文です。") + "\r\n\r\n";
-  const Bytes opened = openByHand(dir_.path(), reverse, parts[3].second);
-  EXPECT_EQ(std::string(opened.begin(), opened.end()), body);
-  EXPECT_EQ(openByHand(dir_.path(), reverse, parts[1].second), readFile(dir_ / "in" / "memo one.txt"));
-  EXPECT_EQ(openByHand(dir_.path(), reverse, parts[2].second), readFile(dir_ / "in" / "data.bin"));
-
-  CSQMailBoxDoc doc(app_->settings(), app_->ui());
-  const auto sent = doc.ListFolder(kStateSent);
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].addressTo, "Jiro <jiro@example.jp>");
-  EXPECT_EQ(sent[0].subject, "Report");
+  // The sent folder shows the reply decrypted, its attachments saved so too.
+  for (QMdiSubWindow* sub : window().mdiArea()->subWindowList()) {
+    if (sub->widget() == box) window().mdiArea()->setActiveSubWindow(sub);
+  }
+  ASSERT_EQ(window().activeChild(), box);
+  box->selectFolder(kStateSent);
+  ASSERT_EQ(box->list()->model()->rowCount(), 1);
+  EXPECT_EQ(box->list()->model()->index(0, 3).data().toString(), "jiro@example.jp");
+  EXPECT_EQ(box->list()->model()->index(0, 1).data().toString(), "Re: report");
+  clickFirstRow();
+  EXPECT_TRUE(showsText(*box, "Hello Jiro,\n日本語の本文です～①"));
+  EXPECT_EQ(save("data.bin", "ファイル保存", dir_ / "data-decrypted.bin"), readFile(dir_ / "in" / "data.bin"));
 }
 
 // Japanese typed key by key, committed by an input method and pasted reaches
@@ -391,7 +492,7 @@ TEST_F(ComposeTest, JapaneseTypedCommittedAndPastedReachesTheServerExactly) {
       const ToolResult split = runTool("/usr/bin/python3", {ZUV_PARTS_SCRIPT, message.string(), spool_.path().string()});
       ASSERT_EQ(split.status, 0) << split.err;
       const std::string last = split.out.substr(split.out.rfind("mdata05.bmp\t") + 12);
-      const Bytes opened = openByHand(dir_.path(), {&kFiveStages[0]}, readFile(last.substr(0, last.find('\n'))));
+      const Bytes opened = byHand(dir_.path(), stages(1, true), &Stage::open, readFile(last.substr(0, last.find('\n'))));
       got = ui::fromLocal(std::string(opened.begin(), opened.end())).replace("\r\n", "\n");
     }
     EXPECT_EQ(got, text + "\n\n");

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -19,12 +18,12 @@
 
 #include "app/command_ids.h"
 #include "app/main_window.h"
+#include "browser/browser_view.h"
+#include "browser/browser_window.h"
 #include "compose/compose_window.h"
 #include "mailbox/mailbox_window.h"
-#include "mailbox/plain_message_view.h"
+#include "mailbox/message_view.h"
 #include "net/pop3_download.h"
-#include "pop3_settings.h"
-#include "server_process.h"
 #include "store/store_fixture.h"
 #include "support/tool_run.h"
 #include "ui_fixture.h"
@@ -120,36 +119,7 @@ class MailboxWindowTest : public UiTest {
     for (int r = 0; r < box_->list()->model()->rowCount(); ++r) out << cell(r, column);
     return out;
   }
-  // The body files end with the message's last line break.
-  QString shownText() {
-    return static_cast<ui::PlainMessageView&>(box_->messageView()).textEdit()->toPlainText().trimmed();
-  }
 
-  // Dovecot serving `mails` (maildir name, text) as "taro"; the program's
-  // POP3 settings point at it, mail is left on the server.
-  void servePop3(const std::vector<std::pair<std::string, std::string>>& mails) {
-    fs::create_directories(dir_ / "d/mail/new");
-    for (const auto& [name, text] : mails) std::ofstream(dir_ / "d/mail/new" / name, std::ios::binary) << text;
-    pop3_.emplace(std::vector<std::string>{"/usr/bin/python3", serverScript("pop3_server.py").string(), "--root",
-                                           (dir_ / "d").string(), "--user", "taro", "--password", "pw"});
-    AppSettings& settings = app_->settings();
-    settings.pop3Server = "127.0.0.1";
-    settings.pop3Port = std::to_string(pop3_->port());
-    settings.pop3User = "taro";
-    settings.pop3Password = "pw";
-    settings.leaveOnServer = "1";
-  }
-  // Runs "取り込み" and lets the event loop work until the run has ended.
-  std::optional<int> download() {
-    std::optional<int> outcome;
-    auto connection = QObject::connect(box_, &ui::MailboxWindow::downloadFinished, [&](int o) { outcome = o; });
-    window().runCommand(cmd::kFetchMail);
-    for (int i = 0; i < 1000 && !outcome; ++i) QTest::qWait(10);
-    QObject::disconnect(connection);
-    return outcome;
-  }
-
-  std::optional<ServerProcess> pop3_;
   ui::MailboxWindow* box_ = nullptr;
   QStringList menus_, menuTexts_;
   QString pick_;
@@ -236,7 +206,11 @@ TEST_F(MailboxWindowTest, ClickShowsTheMessageAndItsPartsAndMarksItReadInListAnd
   clickFolder(kStateInbox);
   ASSERT_EQ(cell(1, 1), "会議の件");
   clickRow(1);
-  EXPECT_EQ(shownText(), "明日の会議は十時からです。");
+  EXPECT_TRUE(showsText(*box_, "明日の会議は十時からです。"));
+  // Shown in the browser's safe mail page, which is the message pane now.
+  ASSERT_NE(box_->browser(), nullptr);
+  EXPECT_EQ(&box_->messageView(), static_cast<ui::MessageView*>(&box_->browser()->view()));
+  EXPECT_TRUE(box_->browser()->view().isVisibleTo(box_));
   EXPECT_EQ(cell(1, 7), "0");
   EXPECT_EQ(db("select id, read from MailTbl order by id;"), (std::vector<std::string>{"1|0", "2|1"}));
   QTableWidget* parts = box_->attachments();
@@ -287,7 +261,7 @@ TEST_F(MailboxWindowTest, KeysMoveTheSelectionAndShowWithoutChangingTheReadFlag)
                {Qt::Key_Home, "three"}, {Qt::Key_PageDown, "three"}};
   for (const auto& step : steps) {
     QTest::keyClick(box_->list(), step.key);
-    EXPECT_EQ(shownText(), QString("body of ") + step.shown) << step.key;
+    EXPECT_TRUE(showsText(*box_, QString("body of ") + step.shown)) << step.key;
   }
   EXPECT_EQ(db("select read from MailTbl order by id;"), (std::vector<std::string>{"1", "1", "0"}));
 }
@@ -383,11 +357,11 @@ TEST_F(MailboxWindowTest, DownloadFromDovecotRunsOnTheEventLoopAndRefillsTheInbo
   EXPECT_EQ(box_->tree()->currentItem()->text(0), "受信トレイ");
   EXPECT_EQ(columnTexts(1), (QStringList{"会議の件", "会議の件", "会議の件"}));
   clickRow(0);
-  EXPECT_EQ(shownText(), "本文 3");
+  EXPECT_TRUE(showsText(*box_, "本文 3"));
 
   // Nothing new the second time.
   boxes_.clear();
-  EXPECT_TRUE(download());
+  EXPECT_TRUE(downloadMail(*box_));
   EXPECT_EQ(boxTexts(), std::vector<QString>{"未読メールはありません。(UIDL)"});
   EXPECT_EQ(db("select count(*) from MailTbl;"), (std::vector<std::string>{"3"}));
 }
@@ -399,7 +373,7 @@ TEST_F(MailboxWindowTest, ADownloadThatCannotConnectEndsWithItsMessage) {
   settings.pop3Port = "1";  // nothing listens there
   settings.pop3User = "u";
   settings.pop3Password = "p";
-  const std::optional<int> outcome = download();
+  const std::optional<int> outcome = downloadMail(*box_);
   ASSERT_TRUE(outcome);
   EXPECT_EQ(*outcome, static_cast<int>(net::Pop3Outcome::ConnectFailed));
   ASSERT_EQ(boxes_.size(), 1u);
@@ -453,10 +427,10 @@ TEST_F(MailboxWindowTest, EncryptedMailDownloadedOpenedAndItsAttachmentSavedDecr
       part("mdata05.bmp", sealedBody) + part("report.bin", sealedReport) + "--b1--\r\n";
   open();
   servePop3({{"secret1", mail}});
-  ASSERT_EQ(download(), static_cast<int>(net::Pop3Outcome::Completed));
+  ASSERT_EQ(downloadMail(*box_), static_cast<int>(net::Pop3Outcome::Completed));
 
   clickRow(0);
-  EXPECT_EQ(shownText(), "暗号化された本文です。");
+  EXPECT_TRUE(showsText(*box_, "暗号化された本文です。"));
   QTableWidget* parts = box_->attachments();
   ASSERT_EQ(parts->rowCount(), 3);
   EXPECT_EQ(parts->item(2, 1)->text(), "report.bin");

@@ -171,9 +171,12 @@ int main(int argc, char** argv) {
                    {zuv::kStateInbox, "mailbox-inbox"}};
     for (const auto& f : folders) {
       box->selectFolder(f.folder);
-      if (f.folder == zuv::kStateInbox) {
+      if (f.folder == zuv::kStateInbox && box->browser()) {
+        // The message opens in the browser's mail page, which loads it.
         QTableView* list = box->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+        loadAndWait(box->browser()->view().mailPage(), [&] {
+          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+        });
       }
       save(main, out, f.name);
     }

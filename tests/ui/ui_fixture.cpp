@@ -4,14 +4,28 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QPlainTextEdit>
 #include <QSettings>
+#include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 
+#include "app/command_ids.h"
 #include "app/main_window.h"
 #include "app/profile.h"
+#include "browser/browser_view.h"
+#include "mailbox/mailbox_window.h"
+#include "mailbox/plain_message_view.h"
+
+// The browser engine's own library (not built with the sanitizers) frees
+// some objects through a base pointer of another size; the check would stop
+// every window test that shows a message. The core is checked with it by
+// every other suite.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
 
 namespace zuv::test {
 
@@ -27,6 +41,25 @@ void ensureQtApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   (void)app;
+}
+
+::testing::AssertionResult showsText(ui::MailboxWindow& box, const QString& expected) {
+  QString text;
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        if (auto* plain = dynamic_cast<ui::PlainMessageView*>(&box.messageView())) {
+          text = plain->textEdit()->toPlainText().trimmed();
+        } else if (auto* browser = dynamic_cast<ui::BrowserView*>(&box.messageView())) {
+          // The page answers later; the answer may outlive this wait.
+          auto answer = std::make_shared<std::optional<QString>>();
+          browser->mailPage()->toPlainText([answer](const QString& t) { *answer = t.trimmed(); });
+          if (QTest::qWaitFor([&] { return answer->has_value(); }, 5000)) text = **answer;
+        }
+        return text == expected;
+      },
+      20000);
+  if (shown) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the pane shows \"" << text.toStdString() << "\"";
 }
 
 void whenModal(std::function<void(QWidget*)> act) {
@@ -100,6 +133,30 @@ QString UiTest::profileValue(const QString& key) const {
   QSettings profile(ui::profilePath(), QSettings::IniFormat);
   const QVariant v = profile.value(key);
   return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+}
+
+void UiTest::servePop3(const std::vector<std::pair<std::string, std::string>>& mails) {
+  std::filesystem::create_directories(dir_ / "d/mail/new");
+  for (const auto& [name, text] : mails) std::ofstream(dir_ / "d/mail/new" / name, std::ios::binary) << text;
+  pop3_ = std::make_unique<ServerProcess>(std::vector<std::string>{"/usr/bin/python3",
+                                                                    serverScript("pop3_server.py").string(), "--root",
+                                                                    (dir_ / "d").string(), "--user", "taro",
+                                                                    "--password", "pw"});
+  AppSettings& settings = app_->settings();
+  settings.pop3Server = "127.0.0.1";
+  settings.pop3Port = std::to_string(pop3_->port());
+  settings.pop3User = "taro";
+  settings.pop3Password = "pw";
+  settings.leaveOnServer = "1";
+}
+
+std::optional<int> UiTest::downloadMail(ui::MailboxWindow& box) {
+  std::optional<int> outcome;
+  auto connection = QObject::connect(&box, &ui::MailboxWindow::downloadFinished, [&](int o) { outcome = o; });
+  window().runCommand(ui::cmd::kFetchMail);
+  for (int i = 0; i < 1000 && !outcome; ++i) QTest::qWait(10);
+  QObject::disconnect(connection);
+  return outcome;
 }
 
 }  // namespace zuv::test

@@ -11,10 +11,18 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/zuvmj_application.h"
+#include "server_process.h"
 #include "settings/settings_fixture.h"
+
+namespace zuv::ui {
+class MailboxWindow;
+}
 
 namespace zuv::test {
 
@@ -39,6 +47,11 @@ void typeText(QWidget* target, const QString& text);
 // at the end of a conversion.
 void commitText(QWidget* target, const QString& text);
 
+// Whether the mailbox window's message pane (the plain pane, or the
+// browser's mail page once that is the pane) shows `expected`, trimmed;
+// waits for the page to load. A failure says what it shows instead.
+::testing::AssertionResult showsText(ui::MailboxWindow& box, const QString& expected);
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest();
@@ -54,6 +67,13 @@ class UiTest : public ::testing::Test {
   QString profileValue(const QString& key) const;
   std::string fileText(const std::string& name) const { return readText(dir_ / name); }
 
+  // Dovecot serving `mails` (maildir name, text) as "taro"; the program's
+  // POP3 settings point at it, mail is left on the server.
+  void servePop3(const std::vector<std::pair<std::string, std::string>>& mails);
+  // Runs "取り込み" in `box` and lets the event loop work until the run has
+  // ended; its outcome, nothing when it did not end in 10 s.
+  std::optional<int> downloadMail(ui::MailboxWindow& box);
+
   TempDir dir_;
   ScopedStartDir start_{dir_.path()};
   ScopedEnv profile_{"ZUV_PROFILE", (dir_.path() / "profile" / "ZUVMJ.ini").string()};
@@ -61,6 +81,7 @@ class UiTest : public ::testing::Test {
   std::unique_ptr<ui::ZuvmjApplication> app_;
   std::vector<ShownBox> boxes_;
   std::deque<QMessageBox::StandardButton> answers_;
+  std::unique_ptr<ServerProcess> pop3_;
 };
 
 }  // namespace zuv::test

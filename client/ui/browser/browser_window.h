@@ -1,8 +1,8 @@
 // BrowserWindow: the browser part of the mailbox window, which carries it
 // hidden and passes it the mailbox menu's browser, favourites and web-mail
-// commands. Its view is made the first time one of them runs (so a start-up
-// that never browses never starts the browser engine) and then becomes the
-// mailbox window's message pane.
+// commands. Its view is made the first time one of them runs or a message
+// is shown (so a start-up that neither browses nor opens mail never starts
+// the browser engine) and then becomes the mailbox window's message pane.
 #pragma once
 
 #include <functional>

@@ -1,11 +1,7 @@
 #include "cloud/cloud_command.h"
 
-#include <QApplication>
-#include <QEventLoop>
-#include <QProgressDialog>
-#include <QThread>
+#include <QCoreApplication>
 #include <filesystem>
-#include <memory>
 
 #include "app/command_ids.h"
 #include "cloud/cloud_transfer.h"
@@ -13,6 +9,7 @@
 #include "crypt/cipher_cascade.h"
 #include "gui_thread_ui.h"
 #include "platform/local_encoding.h"
+#include "worker_progress.h"
 
 namespace zuv::ui {
 
@@ -41,38 +38,15 @@ bool runCloudCommand(CloudDialogKind kind, const AppSettings& settings, Ui& ui, 
   const CloudSelection selection = dialog.selection();
   const QString label = encrypt ? QStringLiteral("暗号化しています...") : QStringLiteral("復号化しています...");
 
-  QProgressDialog progress(label, QString(), 0, static_cast<int>(selection.paths.size()), parent);
-  progress.setWindowTitle(dialog.windowTitle());
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoClose(false);
-  progress.setValue(0);
-
-  GuiThreadUi threadUi(ui, &progress);
-  const TransferProgress tell = [&progress, label](std::size_t done, std::size_t total) {
-    QMetaObject::invokeMethod(
-        &progress,
-        [&progress, label, done, total] {
-          progress.setValue(static_cast<int>(done));
-          progress.setLabelText(QStringLiteral("%1 %2 / %3").arg(label).arg(done).arg(total));
-        },
-        Qt::QueuedConnection);
-  };
-  std::unique_ptr<QThread> worker(QThread::create([&] {
+  GuiThreadUi threadUi(ui, QCoreApplication::instance());
+  runWithProgress({dialog.windowTitle(), label, selection.paths.size()}, parent, [&](const WorkProgress& tell) {
     CSQMailBoxDoc doc(settings, threadUi);
     CipherCascade cascade(settings, threadUi, start);
     if (encrypt)
       EncryptForUpload(doc, cascade, selection, cloudKind, threadUi, tell);
     else
       DecryptForDownload(doc, cascade, selection, cloudKind, threadUi, tell);
-  }));
-  QEventLoop loop;
-  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start();
-  loop.exec();
-  worker->wait();
-  // Progress updates still queued refer to the box: run them before it goes.
-  QCoreApplication::processEvents();
+  });
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "local_limit.h"
 #include "platform/paths.h"
 #include "text_codec.h"
+#include "worker_progress.h"
 
 namespace zuv::ui {
 
@@ -53,7 +54,8 @@ KindTexts textsOf(CloudDialogKind kind) {
 
 }  // namespace
 
-CloudDialog::CloudDialog(CloudDialogKind kind, Ui& ui, QWidget* parent) : QDialog(parent), kind_(kind), ui_(ui) {
+CloudDialog::CloudDialog(CloudDialogKind kind, Ui& ui, QWidget* parent)
+    : QDialog(parent), kind_(kind), ui_(ui), packingUi_(ui, this) {
   const KindTexts texts = textsOf(kind);
   setWindowTitle(QString::fromUtf8(texts.title));
   setObjectName(QStringLiteral("CloudDialog"));
@@ -89,7 +91,7 @@ CloudDialog::CloudDialog(CloudDialogKind kind, Ui& ui, QWidget* parent) : QDialo
   if (takesFolders()) {
     setAcceptDrops(true);
     if (kind == CloudDialogKind::EncryptFolders)
-      packed_ = std::make_unique<PackedFolderList>(ui_);
+      packed_ = std::make_unique<PackedFolderList>(packingUi_);
     else
       containers_ = std::make_unique<ContainerDropList>(ui_);
     list_ = new QListWidget;
@@ -145,7 +147,11 @@ void CloudDialog::refillList() {
 }
 
 void CloudDialog::dropItems(const std::vector<std::string>& items) {
-  if (packed_) packed_->Drop(items);
+  // Packing a large folder takes a while; the windows keep answering.
+  if (packed_) {
+    runWithProgress({windowTitle(), QStringLiteral("フォルダをまとめています...")}, this,
+                    [&](const WorkProgress&) { packed_->Drop(items); });
+  }
   if (containers_) containers_->Drop(items);
   refillList();
 }

@@ -17,6 +17,7 @@
 
 #include "cloud/selection.h"
 #include "core/chosen_paths.h"
+#include "gui_thread_ui.h"
 
 class QComboBox;
 class QLabel;
@@ -74,6 +75,9 @@ class CloudDialog : public QDialog {
 
   CloudDialogKind kind_;
   Ui& ui_;
+  // The packing of dropped folders runs beside the windows and speaks
+  // through this.
+  GuiThreadUi packingUi_;
   std::unique_ptr<PackedFolderList> packed_;
   std::unique_ptr<ContainerDropList> containers_;
   QLineEdit *address_, *output_;

@@ -81,6 +81,10 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
     };
   }
   tree_->setHeaderHidden(true);
+  // The tree starts 100 wide: no expander (the root stays open) and a
+  // narrow indent leave room for the folder names beside their images.
+  tree_->setRootIsDecorated(false);
+  tree_->setIndentation(10);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QTreeWidget::customContextMenuRequested, this, &MailboxWindow::treeMenu);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { folderChosen(item); });
@@ -154,6 +158,8 @@ void MailboxWindow::buildTree() {
     auto* item = new QTreeWidgetItem(root, {QString::fromUtf8(folderName(folder))});
     item->setData(0, kFolderRole, folder);
     item->setIcon(0, folderIcon(folder, false));
+    // The longer names do not fit the tree's starting width.
+    item->setToolTip(0, item->text(0));
   }
   root->setExpanded(true);
   buildingTree_ = false;
@@ -252,6 +258,10 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   display_.to = folder_.selectedTo();
   display_.folder = folder_.folder();
   const std::optional<std::string> body = asEncrypted ? ShowAsEncrypted(display_) : ShowMail(display_);
+  // The first message shown makes the browser's view (and with it the
+  // browser engine) the message pane: received mail is shown in its safe
+  // mail page, HTML as HTML. Until then the pane has shown nothing.
+  if (body && browser_) browser_->view();
   // A message that cannot be shown never leaves another one's text in view.
   if (body) shown_->showFile(nativePath(*body));
   else shown_->clear();

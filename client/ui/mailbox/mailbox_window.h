@@ -39,7 +39,8 @@ class MailboxWindow : public ChildWindow {
  public:
   // `statusBar` (may be null) shows the download's progress. With `main`
   // the window also carries the browser commands (address box, favourites,
-  // web mail); its view becomes the message pane once it is made.
+  // web mail); its view becomes the message pane at the first message shown
+  // or browser command.
   MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* statusBar, QSettings* profile = nullptr,
                 MainWindow* main = nullptr, QWidget* parent = nullptr);
   ~MailboxWindow() override;

@@ -1,0 +1,29 @@
+// Long work on a thread of its own behind a modal progress box: the windows
+// keep answering and repainting while it runs, and the call returns when it
+// is done. The work reaches the user only through a GuiThreadUi, which
+// carries its messages and questions to the windows' thread. The box shows
+// at once: shown later, it would cover (and block) a question the work had
+// already asked.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+class QWidget;
+
+namespace zuv::ui {
+
+// Reports `done` of `total` steps; safe to call from the worker.
+using WorkProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+struct ProgressBox {
+  QString title;
+  QString label;
+  // The number of steps; 0 shows a busy bar without counts.
+  std::size_t total = 0;
+};
+
+void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work);
+
+}  // namespace zuv::ui
