@@ -1,10 +1,10 @@
 // The cascade work of an encrypted send and of saving an attachment, timed
 // without the mail around it: CipherCascade::EncryptFile over a file (what
 // the send path does with each attachment, then EmptyEncryptionFolders), and
-// DecryptFile over its ciphertext followed by putting the result in place
-// at the destination and RemoveStageFiles (what saving an attachment does after the part has been
-// decoded into the dc5 stage file). bench/crypt.sh runs the same five tools
-// by hand on the same file and prints the ratio.
+// DecryptFile over its ciphertext followed by putting the result in place at
+// the destination and RemoveStageFiles (what saving an attachment does after
+// the part has been decoded into the dc5 stage file). bench/crypt.sh runs the
+// same five tools by hand on the same file and prints the ratio.
 //
 //   cascade-bench START_DIR encrypt SOURCE CIPHER_OUT PRG1 KEY1 ... PRG5 KEY5
 //   cascade-bench START_DIR decrypt CIPHER_IN PLAIN_OUT PRG1 KEY1 ... PRG5 KEY5
