@@ -210,8 +210,7 @@ std::int64_t MailFolderModel::selectedId() const {
 }
 
 bool MailFolderModel::writeMessage(int row) {
-  removeLocalFile(kMimeDataFile);
-  return doc_.FetchMessage(id(row), kMimeDataFile) == 0;
+  return WriteMessageFile(doc_, id(row)) == 0;
 }
 
 void MailFolderModel::removeRow(int row) {

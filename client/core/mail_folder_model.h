@@ -90,9 +90,6 @@ inline constexpr int kCmdDeleteTrash = 32880;
 inline constexpr int kCmdSaveAttachment = 32888;
 inline constexpr int kCmdSaveAttachmentAsIs = 32902;
 
-// The message file a click writes for the display.
-inline constexpr const char* kMimeDataFile = ".\\temp\\mimedata.txt";
-
 enum class ListKey { Home, End, Up, Down, PageUp, PageDown };
 
 class MailFolderModel {

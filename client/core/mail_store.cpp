@@ -300,4 +300,9 @@ int CSQMailBoxDoc::AddMessageId(const std::string& uid) {
   return insert.run();
 }
 
+int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id) {
+  removeLocalFile(kMimeDataFile);
+  return doc.FetchMessage(id, kMimeDataFile);
+}
+
 }  // namespace zuv

@@ -155,4 +155,14 @@ class CSQMailBoxDoc {
   std::string newRowId_;
 };
 
+// The message file a display reads: a click in the mailbox window writes
+// the selected message there.
+inline constexpr const char* kMimeDataFile = ".\\temp\\mimedata.txt";
+
+// Writes the stored message `id` to kMimeDataFile as the mailbox window does
+// before a display: the old file goes first, then the alldata bytes are
+// written anew. SQLite's result code (SQLITE_NOTFOUND when there is no such
+// message).
+int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id);
+
 }  // namespace zuv

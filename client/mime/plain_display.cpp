@@ -124,11 +124,6 @@ std::string TempPartPath(const std::string& partName, int index) {
   return std::string(".\\temp\\") + name;
 }
 
-int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id) {
-  removeLocalFile(kMimeDataFile);
-  return doc.FetchMessage(id, kMimeDataFile);
-}
-
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {
   loaded = 0;
   removeLocalFile(kMimeDataFile);

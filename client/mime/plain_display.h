@@ -21,7 +21,6 @@
 
 namespace zuv {
 
-inline constexpr const char* kMimeDataFile = ".\\temp\\mimedata.txt";
 inline constexpr const char* kBodyTextFile = ".\\temp\\bodydata.txt";
 inline constexpr const char* kBodyHtmlFile = ".\\temp\\bodydata.htm";
 
@@ -48,12 +47,6 @@ bool DecodePartToFile(const CMailMessage& message, int index, const std::string&
 // plain file name is sanitised, and one that leaves nothing usable becomes
 // "part<index>.bin".
 std::string TempPartPath(const std::string& partName, int index);
-
-// Writes the stored message `id` to ".\temp\mimedata.txt" as the mailbox
-// window does before a display: the old file goes first, then the alldata
-// bytes are written anew. SQLite's result code (SQLITE_NOTFOUND when there
-// is no such message).
-int WriteMessageFile(CSQMailBoxDoc& doc, std::int64_t id);
 
 // WriteMessageFile and CMailMessage::LoadMessage of that file at once, with
 // the file never read back: the stored bytes go into the message's buffer,
