@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/mail_store.h"
+#include "core/settings_files.h"
 #include "mailbox/mailbox_window.h"
 #include "qt_ui.h"
 
@@ -46,9 +47,7 @@ void check(bool ok, const std::string& what) {
 
 zuv::AppSettings benchSettings() {
   zuv::AppSettings s;
-  s.mailDbPath = ".\\mailbox\\sqmail.db";
-  s.addressDbPath = ".\\address\\SQaddr.db";
-  s.messageIdDbPath = ".\\messid\\sqmessid.db";
+  zuv::setDefaultDatabasePaths(s);
   return s;
 }
 

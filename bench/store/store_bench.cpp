@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/mail_store.h"
+#include "core/settings_files.h"
 
 namespace {
 
@@ -96,9 +97,7 @@ fs::path freshStartDir(const fs::path& root, const std::string& name) {
 
 zuv::AppSettings storeSettings() {
   zuv::AppSettings settings;
-  settings.mailDbPath = ".\\mailbox\\sqmail.db";
-  settings.addressDbPath = ".\\address\\SQaddr.db";
-  settings.messageIdDbPath = ".\\messid\\sqmessid.db";
+  zuv::setDefaultDatabasePaths(settings);
   return settings;
 }
 

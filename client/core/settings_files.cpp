@@ -150,6 +150,13 @@ std::string fieldText(const SettingsField& field, const AppSettings& settings) {
   return field.text ? settings.*field.text : std::to_string(settings.*field.flag);
 }
 
+void setDefaultDatabasePaths(AppSettings& settings) {
+  for (const char* name : {"mailDbPath", "addressDbPath", "messageIdDbPath"}) {
+    const SettingsField& field = *findSettingsField(name);
+    setFieldText(field, settings, field.missingDefault);
+  }
+}
+
 void setFieldText(const SettingsField& field, AppSettings& settings, const std::string& text) {
   if (field.text) {
     settings.*field.text = text;

@@ -61,6 +61,11 @@ void setFieldText(const SettingsField& field, AppSettings& settings, const std::
 
 const char* settingsFileName(SettingsFile file);
 
+// Sets the three database paths to their defaults (the start directory's
+// mailbox, address and messid folders), as a start directory without
+// settings files has them; every other field stays as it is.
+void setDefaultDatabasePaths(AppSettings& settings);
+
 // Fills the file's fields from the file, or from the defaults when it does
 // not exist. ingroup.dat and mailfilt.dat with their flag at 1 show their
 // start-up message.

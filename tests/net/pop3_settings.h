@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app_settings.h"
+#include "core/settings_files.h"
 
 namespace zuv::test {
 
@@ -14,9 +15,7 @@ inline AppSettings localPop3Settings(const std::filesystem::path& startDir, cons
                                      const std::string& password) {
   for (const char* folder : {"mailbox", "address", "messid"}) std::filesystem::create_directories(startDir / folder);
   AppSettings settings;
-  settings.mailDbPath = ".\\mailbox\\sqmail.db";
-  settings.addressDbPath = ".\\address\\SQaddr.db";
-  settings.messageIdDbPath = ".\\messid\\sqmessid.db";
+  setDefaultDatabasePaths(settings);
   settings.pop3Server = "127.0.0.1";
   settings.pop3User = user;
   settings.pop3Password = password;

@@ -4,15 +4,15 @@
 
 #include <stdexcept>
 
+#include "core/settings_files.h"
+
 namespace zuv::test {
 
 namespace fs = std::filesystem;
 
 AppSettings defaultStoreSettings() {
   AppSettings settings;
-  settings.addressDbPath = ".\\address\\SQaddr.db";
-  settings.mailDbPath = ".\\mailbox\\sqmail.db";
-  settings.messageIdDbPath = ".\\messid\\sqmessid.db";
+  setDefaultDatabasePaths(settings);
   return settings;
 }
 

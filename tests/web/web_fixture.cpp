@@ -1,5 +1,6 @@
 #include "web_fixture.h"
 
+#include "core/settings_files.h"
 #include "support/tool_run.h"
 
 namespace zuv::test {
@@ -16,9 +17,7 @@ WebStartDir::WebStartDir(const fs::path& dir) : dir_(dir) {
     fs::create_symlink(binPath(tool), dir / tool);
   writeText(dir / "serpent.key", "2\n128\n000102030405060708090A0B0C0D0E0F\n0F0E0D0C0B0A09080706050403020100\n");
   writeText(dir / "cam.key", "256 0123456789ABCDEFFEDCBA987654321000112233445566778899AABBCCDDEEFF\n");
-  settings.addressDbPath = ".\\address\\SQaddr.db";
-  settings.mailDbPath = ".\\mailbox\\sqmail.db";
-  settings.messageIdDbPath = ".\\messid\\sqmessid.db";
+  setDefaultDatabasePaths(settings);
   // Group mode must never reach these paths.
   settings.groupMode = 1;
   settings.groupEncProgram = "nonexistent-group-tool";
