@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -75,6 +77,42 @@ int runWithInt(const SqliteConnection& connection, const char* sql, std::int64_t
   statement.bindInt(1, value);
   return statement.run();
 }
+
+// The alldata bytes of one message. A stored blob is read where it lies,
+// never copied whole by SQLite first; any other value (NULL, text, a
+// number) comes through the statement.
+class StoredBytes {
+ public:
+  // SQLITE_NOTFOUND when there is no such message.
+  int open(const SqliteConnection& mail, std::int64_t id) {
+    sqlite3_blob* raw = nullptr;
+    if (sqlite3_blob_open(mail.handle(), "main", "MailTbl", "alldata", id, 0, &raw) == SQLITE_OK) {
+      blob_.reset(raw);
+      size_ = static_cast<std::size_t>(sqlite3_blob_bytes(raw));
+      return SQLITE_OK;
+    }
+    SqliteStatement& fetch = fetch_.emplace(mail, kFetchMessage);
+    fetch.bindInt(1, id);
+    if (!fetch.step()) return fetch.status() != SQLITE_OK ? fetch.status() : SQLITE_NOTFOUND;
+    bytes_ = fetch.columnBytes(kAllDataColumn);
+    size_ = bytes_.size();
+    return SQLITE_OK;
+  }
+  std::size_t size() const { return size_; }
+  // Copies `n` bytes from `offset` on to `to`.
+  int read(char* to, std::size_t n, std::size_t offset) {
+    if (n == 0) return SQLITE_OK;
+    if (blob_) return sqlite3_blob_read(blob_.get(), to, static_cast<int>(n), static_cast<int>(offset));
+    std::memcpy(to, bytes_.data() + offset, n);
+    return SQLITE_OK;
+  }
+
+ private:
+  std::unique_ptr<sqlite3_blob, decltype(&sqlite3_blob_close)> blob_{nullptr, sqlite3_blob_close};
+  std::optional<SqliteStatement> fetch_;
+  std::string_view bytes_;  // the statement's value
+  std::size_t size_ = 0;
+};
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -210,56 +248,29 @@ int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const S
 }
 
 int CSQMailBoxDoc::FetchMessage(std::int64_t id, const std::string& path) {
-  // A stored blob is copied in pieces, so a large message is never held
-  // whole in memory; any other value (NULL, text) goes the statement's way.
-  sqlite3_blob* raw = nullptr;
-  if (sqlite3_blob_open(mail_.handle(), "main", "MailTbl", "alldata", id, 0, &raw) == SQLITE_OK) {
-    std::unique_ptr<sqlite3_blob, decltype(&sqlite3_blob_close)> blob(raw, sqlite3_blob_close);
-    FilePtr out(createPrivateFile(path));
-    if (!out) return SQLITE_CANTOPEN;
-    constexpr int kPiece = 1 << 20;
-    const int size = sqlite3_blob_bytes(blob.get());
-    std::vector<char> piece(static_cast<std::size_t>(std::min(size, kPiece)));
-    for (int offset = 0; offset < size;) {
-      const int n = std::min(kPiece, size - offset);
-      const int rc = sqlite3_blob_read(blob.get(), piece.data(), n, offset);
-      if (rc != SQLITE_OK) return rc;
-      if (std::fwrite(piece.data(), 1, static_cast<std::size_t>(n), out.get()) != static_cast<std::size_t>(n))
-        return SQLITE_IOERR;
-      offset += n;
-    }
-    return std::fclose(out.release()) == 0 ? SQLITE_OK : SQLITE_IOERR;
-  }
-  SqliteStatement fetch(mail_, kFetchMessage);
-  fetch.bindInt(1, id);
-  if (!fetch.step()) return fetch.status() != SQLITE_OK ? fetch.status() : SQLITE_NOTFOUND;
-  const std::string_view bytes = fetch.columnBytes(kAllDataColumn);
+  StoredBytes stored;
+  if (const int rc = stored.open(mail_, id); rc != SQLITE_OK) return rc;
   // The message may be a decrypted one's source or plain mail: private.
   FilePtr out(createPrivateFile(path));
   if (!out) return SQLITE_CANTOPEN;
-  // An empty blob comes back as a null pointer, which fwrite must not see.
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
-  return written && std::fclose(out.release()) == 0 ? SQLITE_OK : SQLITE_IOERR;
+  // Copied in pieces, so a large message is never held whole in memory.
+  constexpr std::size_t kPiece = 1 << 20;
+  std::vector<char> piece(std::min(stored.size(), kPiece));
+  for (std::size_t offset = 0; offset < stored.size();) {
+    const std::size_t n = std::min(kPiece, stored.size() - offset);
+    if (const int rc = stored.read(piece.data(), n, offset); rc != SQLITE_OK) return rc;
+    if (std::fwrite(piece.data(), 1, n, out.get()) != n) return SQLITE_IOERR;
+    offset += n;
+  }
+  return std::fclose(out.release()) == 0 ? SQLITE_OK : SQLITE_IOERR;
 }
 
 int CSQMailBoxDoc::ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room) {
   if (!mail_.isOpen()) return SQLITE_CANTOPEN;
-  // A stored blob goes straight into the caller's memory, in one read.
-  sqlite3_blob* raw = nullptr;
-  if (sqlite3_blob_open(mail_.handle(), "main", "MailTbl", "alldata", id, 0, &raw) == SQLITE_OK) {
-    std::unique_ptr<sqlite3_blob, decltype(&sqlite3_blob_close)> blob(raw, sqlite3_blob_close);
-    const int size = sqlite3_blob_bytes(blob.get());
-    char* to = room(static_cast<std::size_t>(size));
-    return size == 0 ? SQLITE_OK : sqlite3_blob_read(blob.get(), to, size, 0);
-  }
-  SqliteStatement fetch(mail_, kFetchMessage);
-  fetch.bindInt(1, id);
-  if (!fetch.step()) return fetch.status() != SQLITE_OK ? fetch.status() : SQLITE_NOTFOUND;
-  const std::string_view bytes = fetch.columnBytes(kAllDataColumn);
-  char* to = room(bytes.size());
-  // An empty blob comes back as a null pointer, which memcpy must not see.
-  if (!bytes.empty()) std::memcpy(to, bytes.data(), bytes.size());
-  return SQLITE_OK;
+  StoredBytes stored;
+  if (const int rc = stored.open(mail_, id); rc != SQLITE_OK) return rc;
+  // Straight into the caller's memory, in one read.
+  return stored.read(room(stored.size()), stored.size(), 0);
 }
 
 int CSQMailBoxDoc::MarkRead(std::int64_t id) {
