@@ -57,13 +57,11 @@ void writeKeys(const fs::path& folder) {
 
 // `input` through the tools in order, run by hand as a user would.
 Bytes runByHand(const fs::path& keyFolder, const std::vector<Tool>& tools, const Bytes& input) {
-  Bytes current = input;
-  for (const Tool& tool : tools) {
-    auto next = runToolByHand(binPath(tool.program), keyFolder / tool.key, current);
-    if (!next) throw std::runtime_error(tool.program + " wrote no output");
-    current = std::move(*next);
-  }
-  return current;
+  std::vector<ToolByHand> chain;
+  for (const Tool& tool : tools) chain.push_back({tool.program, keyFolder / tool.key});
+  std::optional<Bytes> out = runToolsByHand(chain, input);
+  if (!out) throw std::runtime_error("a tool of the chain wrote no output");
+  return std::move(*out);
 }
 
 struct ReceivedPart {

@@ -68,4 +68,13 @@ std::optional<Bytes> runToolByHand(const std::filesystem::path& program, const s
   return readFile(scratch / "out");
 }
 
+std::optional<Bytes> runToolsByHand(const std::vector<ToolByHand>& tools, Bytes input) {
+  for (const ToolByHand& tool : tools) {
+    std::optional<Bytes> out = runToolByHand(binPath(tool.program), tool.key, input);
+    if (!out) return std::nullopt;
+    input = std::move(*out);
+  }
+  return input;
+}
+
 }  // namespace zuv::test

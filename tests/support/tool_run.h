@@ -29,4 +29,14 @@ ToolResult runTool(const std::filesystem::path& program, const std::vector<std::
 std::optional<Bytes> runToolByHand(const std::filesystem::path& program, const std::filesystem::path& keyFile,
                                    const Bytes& input);
 
+// One tool of a chain run by hand: a program of the build's bin folder and
+// its key file.
+struct ToolByHand {
+  std::string program;
+  std::filesystem::path key;
+};
+// `input` through `tools` in order, each run by hand; nothing when one of
+// them wrote no output.
+std::optional<Bytes> runToolsByHand(const std::vector<ToolByHand>& tools, Bytes input);
+
 }  // namespace zuv::test

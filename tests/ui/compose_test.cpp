@@ -70,15 +70,11 @@ std::vector<const Stage*> stages(int count, bool reversed) {
 // What a user gets by running each stage's `tool` (&Stage::seal or
 // &Stage::open) by hand over `input`, in order, with its key in `folder`.
 Bytes byHand(const fs::path& folder, const std::vector<const Stage*>& chain, const char* Stage::*tool, Bytes input) {
-  for (const Stage* stage : chain) {
-    std::optional<Bytes> out = runToolByHand(binPath(stage->*tool), folder / stage->key, input);
-    if (!out) {
-      ADD_FAILURE() << stage->*tool << " wrote nothing";
-      return {};
-    }
-    input = std::move(*out);
-  }
-  return input;
+  std::vector<ToolByHand> tools;
+  for (const Stage* stage : chain) tools.push_back({stage->*tool, folder / stage->key});
+  std::optional<Bytes> out = runToolsByHand(tools, std::move(input));
+  if (!out) ADD_FAILURE() << "a tool of the chain wrote nothing";
+  return out.value_or(Bytes{});
 }
 
 // The parts of a message the SMTP server spooled as Python's email package

@@ -50,9 +50,8 @@ void WebStartDir::addRow(CSQMailBoxDoc& doc, const std::string& address, bool wi
 }
 
 std::optional<std::string> WebStartDir::openByHand(const fs::path& cipher) const {
-  const std::optional<Bytes> middle = runToolByHand(binPath("camellia-open"), dir_ / "cam.key", readFile(cipher));
-  if (!middle) return std::nullopt;
-  const std::optional<Bytes> plain = runToolByHand(binPath("serpent-open"), dir_ / "serpent.key", *middle);
+  const std::optional<Bytes> plain =
+      runToolsByHand({{"camellia-open", dir_ / "cam.key"}, {"serpent-open", dir_ / "serpent.key"}}, readFile(cipher));
   if (!plain) return std::nullopt;
   return std::string(plain->begin(), plain->end());
 }
