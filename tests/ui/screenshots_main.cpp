@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
   if (auto* w = qobject_cast<ComposeWindow*>(main.activeChild())) {
     w->toEdit()->setText(QStringLiteral("鈴木 花子 <hanako@example.jp>"));
     w->subjectEdit()->setText(QStringLiteral("打ち合わせの件"));
-    w->bodyEdit()->setPlainText(QStringLiteral("鈴木様\n\n来週の打ち合わせは①月曜～②火曜のどちらかでお願いします。\nｶﾀｶﾅも送れます。\n\n山田"));
+    w->bodyEdit()->setPlainText(QStringLiteral("鈴木様\n\n来週の打ち合わせは①月曜～②火曜のどちらかでお願いします。\nｶﾀｶﾅも入力できます。\n\n山田"));
   }
   app.openReply(zuv::localFromUtf8("山田 太郎 <taro@example.jp>"));
   app.openCryptedMessage(zuv::localFromUtf8("Sato Ichiro <ichiro@example.com>"));
