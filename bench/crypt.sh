@@ -13,12 +13,17 @@
 #    the mail path does around them: EmptyEncryptionFolders after a send; the
 #    result put in place and RemoveStageFiles after a save. The goal is
 #    ours/by-hand <= 1.1.
-# 2. For information, the whole commands: `zuv send` of a message with the
-#    attachment to a local aiosmtpd (cascade, base64, SMTP, sent-folder copy),
-#    and `zuv save` of that attachment from the received message (imported at
-#    the recipient's start directory): part decoding plus cascade. Then the
-#    peak memory of `zuv show` and `zuv save` on that message (/usr/bin/time).
-# Best of 3 wall times everywhere; every result is compared with the original.
+# 2. The whole commands: `zuv send` of a message with the attachment to a
+#    local aiosmtpd (cascade, base64, SMTP, sent-folder copy; for
+#    information), and `zuv save` of that attachment from the received
+#    message (imported at the recipient's start directory): reading the
+#    message out of the store, part decoding, cascade, clean-up. Its peer is
+#    the five tools by hand on the part as it arrived, run right after each
+#    save, so that both meet the same page cache and write-back; the goal is
+#    ours/by-hand <= 1.10. Then the peak memory of `zuv show` and `zuv save`
+#    on that message (/usr/bin/time).
+# Best of 3 (cascade) or 5 (whole commands) wall times; every result is
+# compared with the original.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${ZUV_BIN:-build/bin}
@@ -140,8 +145,8 @@ read -r ready port <&"${SMTP[0]}"
     --dcprg1 serpent-open --dckey1 k1.key --dcprg2 mars-open --dckey2 k2.key --dcprg3 camellia-open --dckey3 k3.key \
     --dcprg4 serpent-open --dckey4 k4.key --dcprg5 mars-open --dckey5 k5.key > /dev/null)
 
-send_best="" save_best="" n=0
-for _ in 1 2 3; do
+send_best="" save_best="" save_hand="" n=0
+for _ in 1 2 3 4 5; do
   n=$((n + 1))
   t0=$(now)
   (cd "$alice" && "$bin/zuv" send --to bob@example.jp --subject big --body body.txt --attach "$work/big.bin" \
@@ -157,12 +162,22 @@ for _ in 1 2 3; do
   t1=$(now)
   save_best=$(least "$save_best" "$(elapsed "$t0" "$t1")")
   same "$work/saved.bin" "$work/big.bin" "zuv save"
-  rm -f "$spool/msg-$n.eml"
+  # Its peer in the same state of the machine (the page cache just filled
+  # by the send and the import): the five tools by hand on the part as it
+  # arrived, right after the save.
+  (cd "$bob" && "$bin/zuv" save "$id" "$part" "$work/arrived.bin" --as-is --yes > /dev/null 2>&1)
+  t0=$(now); by_hand_open "$bob" "$work/arrived.bin" "$work/hand.opened" > /dev/null; t1=$(now)
+  save_hand=$(least "$save_hand" "$(elapsed "$t0" "$t1")")
+  same "$work/hand.opened" "$work/big.bin" "decryption by hand of the part as it arrived"
+  rm -f "$bob"/h? "$work/arrived.bin" "$spool/msg-$n.eml"
 done
 echo
-echo "Whole commands (information: base64, SMTP to aiosmtpd, the mail store are included)"
+echo "Whole commands (best of 5; base64, SMTP to aiosmtpd, the mail store are included)"
 report "zuv send with the attachment" "$send_best" "$hand_seal"
-report "zuv save of the attachment" "$save_best" "$hand_open"
+report "zuv save of the attachment" "$save_best" "$save_hand"
+echo "(zuv send: information. zuv save: the goal is <= 1.10, against the five tools by hand"
+echo " on the part as it arrived, each run right after a save; against the by-hand run above:"
+awk -v o="$save_best" -v h="$hand_open" 'BEGIN { printf " %.2f)\n", o / h }'
 
 # Peak memory of showing the received message and saving its attachment,
 # against the size of the message: a message is held once, and parts are

@@ -34,6 +34,11 @@ constexpr const char* kCreateAddrTbl =
     "varchar(40), dcprg2 varchar(20),dckey2 varchar(40), dcprg3 varchar(20),dckey3 varchar(40), dcprg4 "
     "varchar(20),dckey4 varchar(40), dcprg5 varchar(20),dckey5 varchar(40), notes varchar(40));";
 constexpr const char* kCreateMessIDTbl = "create table MessIDTbl (id INTEGER PRIMARY KEY, messid varchar(256));";
+// A new mail database gets 16 KiB pages: a stored message lies in a chain of
+// overflow pages that is read one page at a time, and with 4 KiB pages
+// reading a large message costs about twice as long. Only a database
+// without tables takes the setting; an existing one keeps its page size.
+constexpr const char* kMailPageSize = "PRAGMA page_size=16384;";
 
 constexpr const char* kInsertMail =
     "insert into MailTbl (attach,subject,addressfrom,addressto,date,size,priority,read,state,alldata) values "
@@ -59,7 +64,7 @@ constexpr int kAllDataColumn = 10;
 // Opens one database and creates its table; false (after the message) when
 // it cannot be opened.
 bool openStore(SqliteConnection& connection, const std::string& localPath, const char* createSql, Ui& ui,
-               const char* failureText) {
+               const char* failureText, const char* newFileSql = nullptr) {
   // The database holds mail and keys' names: created private (SQLite gives
   // its journal the database file's mode). A failure here shows at the open.
   makePrivateFile(localPath);
@@ -67,6 +72,7 @@ bool openStore(SqliteConnection& connection, const std::string& localPath, const
     ui.message(failureText, {}, Buttons::Ok);
     return false;
   }
+  if (newFileSql) connection.exec(newFileSql);
   connection.exec(createSql);
   return true;
 }
@@ -172,7 +178,7 @@ std::optional<std::int64_t> intColumn(const SqliteStatement& statement, int colu
 CSQMailBoxDoc::CSQMailBoxDoc(const AppSettings& settings, Ui& ui) : ui_(ui) {
   addressRow_.clear();
   // Each database opens only after the one before it did.
-  if (openStore(mail_, settings.mailDbPath, kCreateMailTbl, ui_, "Can't open database:") &&
+  if (openStore(mail_, settings.mailDbPath, kCreateMailTbl, ui_, "Can't open database:", kMailPageSize) &&
       openStore(address_, settings.addressDbPath, kCreateAddrTbl, ui_, "Can't open Address Book.")) {
     openStore(messageId_, settings.messageIdDbPath, kCreateMessIDTbl, ui_, "Can't open Message ID.");
   }
@@ -265,12 +271,22 @@ int CSQMailBoxDoc::FetchMessage(std::int64_t id, const std::string& path) {
   return std::fclose(out.release()) == 0 ? SQLITE_OK : SQLITE_IOERR;
 }
 
-int CSQMailBoxDoc::ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room) {
+int CSQMailBoxDoc::ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room,
+                              const std::function<void(const char*, std::size_t)>& piece) {
   if (!mail_.isOpen()) return SQLITE_CANTOPEN;
   StoredBytes stored;
   if (const int rc = stored.open(mail_, id); rc != SQLITE_OK) return rc;
-  // Straight into the caller's memory, in one read.
-  return stored.read(room(stored.size()), stored.size(), 0);
+  // Straight into the caller's memory: in one read when nobody waits for
+  // pieces, else in pieces large enough that a read's set-up does not count.
+  char* to = room(stored.size());
+  if (!piece) return stored.read(to, stored.size(), 0);
+  constexpr std::size_t kReadPiece = 4 << 20;
+  for (std::size_t at = 0; at < stored.size(); at += kReadPiece) {
+    const std::size_t count = std::min(kReadPiece, stored.size() - at);
+    if (const int rc = stored.read(to + at, count, at); rc != SQLITE_OK) return rc;
+    piece(to + at, count);
+  }
+  return SQLITE_OK;
 }
 
 int CSQMailBoxDoc::MarkRead(std::int64_t id) {

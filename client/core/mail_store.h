@@ -103,9 +103,11 @@ class CSQMailBoxDoc {
   // SQLITE_CANTOPEN / SQLITE_IOERR when the file cannot be written.
   int FetchMessage(std::int64_t id, const std::string& path);
   // Reads alldata of message `id` into memory: room(n) gives the place for
-  // its n bytes, which is filled then. SQLITE_NOTFOUND when there is no such
-  // message (room is not called).
-  int ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room);
+  // its n bytes, which is filled then, a piece at a time; `piece` (when
+  // given) hears of each piece as soon as it is in place. SQLITE_NOTFOUND
+  // when there is no such message (room is not called).
+  int ReadMessage(std::int64_t id, const std::function<char*(std::size_t)>& room,
+                  const std::function<void(const char*, std::size_t)>& piece = {});
   int MarkRead(std::int64_t id);
   int MoveMessage(std::int64_t id, int state);
   int DeleteMessage(std::int64_t id);

@@ -101,7 +101,8 @@ std::optional<std::string> CipherCascade::EncryptFile(const StageList& stages, c
   // An ec0 file left by an interrupted run must never stand in for a source
   // that cannot be copied.
   std::error_code ec;
-  if (!fs::equivalent(nativePath(sourcePath), nativePath(files[0]), ec)) {
+  const bool sourceIsStageFile = fs::equivalent(nativePath(sourcePath), nativePath(files[0]), ec);
+  if (!sourceIsStageFile) {
     removeLocalFile(files[0]);
     if (!copyFile(sourcePath, files[0])) return std::nullopt;
   }
@@ -114,6 +115,7 @@ std::optional<std::string> CipherCascade::EncryptFile(const StageList& stages, c
       runStage(stage, input, output);
     else
       copyFile(input, output);
+    if (k > 1 || !sourceIsStageFile) removeLocalFile(input);
   }
   if (!localFileExists(files.back())) return std::nullopt;
   return files.back();
@@ -136,6 +138,7 @@ std::optional<std::string> CipherCascade::DecryptFile(const StageList& stages, c
       runStage(stage, input, output);
     else
       copyFile(input, output);
+    removeLocalFile(input);
   }
   if (!localFileExists(files.front())) return std::nullopt;
   return files.front();

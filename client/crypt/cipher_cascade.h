@@ -14,8 +14,10 @@
 // output) and waited for; no shell sees any of it, and a program name without
 // a folder is looked up in the start directory only. A stage has a result
 // when the tool ended with status 0 and its output file exists; a failing
-// tool's output is removed. Before a run the stage files it will write are
-// removed too, so a failed tool can never leave an earlier operation's file
+// tool's output is removed. Each stage's input is removed once the stage is
+// done, so only the result is left at the end (the freeing of a large file
+// then runs beside the next tool). Before a run the stage files it will write
+// are removed too, so a failed tool can never leave an earlier operation's file
 // (or a half-written one) to pass for its result. Stage files hold plaintext
 // at one end of the cascade: the runner and the tools it starts create them
 // private (mode 0600).
@@ -89,13 +91,14 @@ class CipherCascade {
 
   // Copies `sourcePath` to the ec0 stage file and runs stages 1 to 5. The
   // ec5 stage file's path, or nothing when the cascade produced no result
-  // (the source could not be copied, a tool wrote nothing).
+  // (the source could not be copied, a tool wrote nothing). ec0 to ec4 are
+  // gone afterwards, except a source that is itself the ec0 stage file.
   std::optional<std::string> EncryptFile(const StageList& stages, const std::string& sourcePath,
                                          const std::string& workName);
 
   // Runs stages 5 to 1 over the dc5 stage file the caller wrote; with
   // `enabled` off every stage is a plain copy. The dc0 stage file's path, or
-  // nothing when there is no result.
+  // nothing when there is no result. dc5 to dc1 are gone afterwards.
   std::optional<std::string> DecryptFile(const StageList& stages, const std::string& workName, bool enabled);
 
   // Deletes the six stage files of a work name; missing ones are skipped.

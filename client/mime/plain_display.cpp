@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "mime/base64_decoder.h"
 #include "mime/charset.h"
+#include "platform/background_writer.h"
 #include "platform/file_io.h"
 #include "platform/large_buffer.h"
 #include "platform/paths.h"
@@ -34,17 +36,25 @@ bool writeBytes(std::FILE* file, const void* bytes, std::size_t count) {
 constexpr std::size_t kPieceSize = (kLargeBufferBytes - 3) / 3 * 4;
 
 // Base64 in pieces of any size: the decoder carries a group cut between two.
+// Two buffers take turns: one piece is decoded while the one before it is
+// written out beside it.
 bool writeBase64(std::string_view text, std::FILE* file) {
-  const LargeBuffer decoded(Base64Decoder::MaxDecoded(std::min(text.size(), kPieceSize)));
+  const std::size_t room = Base64Decoder::MaxDecoded(std::min(text.size(), kPieceSize));
+  const LargeBuffer decoded[2] = {LargeBuffer(room), LargeBuffer(room)};
+  BackgroundWriter writer(fileno(file));
   Base64Decoder decoder;
-  for (std::size_t at = 0; at < text.size(); at += kPieceSize) {
+  std::size_t turn = 0;
+  for (std::size_t at = 0; at < text.size(); at += kPieceSize, turn ^= 1) {
     const std::size_t count = std::min(kPieceSize, text.size() - at);
-    unsigned char* out = reinterpret_cast<unsigned char*>(decoded.data());
+    // The buffer's last piece, two pieces back, must be out before it is reused.
+    writer.waitPending(1);
+    unsigned char* out = reinterpret_cast<unsigned char*>(decoded[turn].data());
     const std::size_t written = decoder.Feed(reinterpret_cast<const unsigned char*>(text.data() + at), count, out);
-    if (!writeBytes(file, out, written)) return false;
+    writer.write(decoded[turn].data(), written);
   }
   unsigned char rest[3];
-  return writeBytes(file, rest, decoder.Finish(rest));
+  writer.write(reinterpret_cast<const char*>(rest), decoder.Finish(rest));
+  return writer.finish();
 }
 
 // Quoted-printable in pieces that end after a line end: an escape or a
@@ -126,15 +136,28 @@ std::string TempPartPath(const std::string& partName, int index) {
 
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {
   loaded = 0;
-  removeLocalFile(kMimeDataFile);
-  MessageText raw;
-  const int rc = doc.ReadMessage(id, [&raw](std::size_t size) { return raw.Prepare(size); });
-  if (rc != SQLITE_OK) return rc;
-  // The file holds the bytes as stored, before the line rule changes any.
+  // The file holds the bytes as stored, before the line rule changes any;
+  // each piece is written while the next one is read.
   std::unique_ptr<std::FILE, FileCloser> file(createPrivateFile(kMimeDataFile));
+  MessageText raw;
+  int rc = SQLITE_OK;
+  bool written = false;
+  {
+    std::optional<BackgroundWriter> writer;
+    if (file) writer.emplace(fileno(file.get()));
+    rc = doc.ReadMessage(
+        id, [&raw](std::size_t size) { return raw.Prepare(size); },
+        [&writer](const char* piece, std::size_t size) {
+          if (writer) writer->write(piece, size);
+        });
+    written = writer && writer->finish();
+  }
+  if (rc != SQLITE_OK) {
+    file.reset();
+    removeLocalFile(kMimeDataFile);
+    return rc;
+  }
   if (!file) return SQLITE_CANTOPEN;
-  const std::string_view bytes = raw.Text();
-  const bool written = writeBytes(file.get(), bytes.data(), bytes.size());
   if (std::fclose(file.release()) != 0 || !written) return SQLITE_IOERR;
   loaded = message.LoadMessageText(std::move(raw));
   return SQLITE_OK;

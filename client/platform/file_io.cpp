@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/file_release.h"
 #include "platform/paths.h"
 
 namespace zuv {
@@ -27,7 +28,7 @@ int createPrivate(const std::string& native) {
       errno = EEXIST;
       return -1;
     }
-    ::unlink(native.c_str());
+    unlinkReleasingLater(native);
   }
   return ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }

@@ -1,8 +1,10 @@
 #include "platform/paths.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#include "platform/file_release.h"
 #include "platform/local_encoding.h"
 
 namespace zuv {
@@ -73,8 +75,10 @@ bool localFileExists(const std::string& localPath) {
 }
 
 void removeLocalFile(const std::string& localPath) {
+  const std::filesystem::path native = nativePath(localPath);
+  if (unlinkReleasingLater(native.string()) == 0 || errno != EISDIR) return;
   std::error_code ec;
-  std::filesystem::remove(nativePath(localPath), ec);
+  std::filesystem::remove(native, ec);
 }
 
 std::string sanitizeFileName(const std::string& name, const std::string& fallback) {

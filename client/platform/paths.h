@@ -25,7 +25,9 @@ std::string localName(const std::filesystem::path& native);
 bool localFileExists(const std::string& localPath);
 
 // Removes the file at a local path; a missing file (or a failure) is ignored,
-// which is what every clean-up of working and temporary files wants.
+// which is what every clean-up of working and temporary files wants. The
+// name is gone on return; a large file's space is freed beside the caller
+// (platform/file_release).
 void removeLocalFile(const std::string& localPath);
 
 // True when `name` is safe as a plain file name inside a folder: not empty,

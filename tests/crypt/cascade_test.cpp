@@ -146,25 +146,21 @@ class CascadeTest : public testing::Test {
     return chain;
   }
 
+  // After a run only the result's folder (5 for encryption, 0 for
+  // decryption) holds a file: what the chain made there, or nothing when
+  // the chain made nothing. Every stage's input was removed once the stage
+  // was done.
   void expectFolders(CascadeDirection d, const std::string& work, const Chain& expected) const {
+    const int result = d == CascadeDirection::Encrypt ? kCipherStages : 0;
     for (int k = 0; k <= kCipherStages; ++k) {
       SCOPED_TRACE("folder " + std::to_string(k));
       const fs::path file = stageOnDisk(d, k, work);
       const auto& want = expected[static_cast<std::size_t>(k)];
-      ASSERT_EQ(fs::exists(file), want.has_value());
-      if (want) {
+      ASSERT_EQ(fs::exists(file), k == result && want.has_value());
+      if (k == result && want) {
         EXPECT_EQ(readFile(file), *want);
       }
     }
-  }
-
-  Chain readFolders(CascadeDirection d, const std::string& work) const {
-    Chain chain;
-    for (int k = 0; k <= kCipherStages; ++k) {
-      const fs::path file = stageOnDisk(d, k, work);
-      if (fs::exists(file)) chain[static_cast<std::size_t>(k)] = readFile(file);
-    }
-    return chain;
   }
 
   test::TempDir startDir_;
@@ -194,8 +190,8 @@ TEST_F(CascadeTest, FiveFamiliesEncryptStageByStageAndDecryptBack) {
   expectFolders(CascadeDirection::Encrypt, work, model);
   for (std::size_t k = 1; k < model.size(); ++k) EXPECT_NE(model[k], model[k - 1]) << "stage " << k << " ran";
 
-  // Decryption stage k undoes encryption stage k, so every decryption
-  // folder ends up holding what the encryption folder of that number held.
+  // Decryption stage k undoes encryption stage k, so the decryption's
+  // result is what entered the encryption.
   fs::copy_file(onDisk(*sealed), stageOnDisk(CascadeDirection::Decrypt, 5, work));
   const auto dec = cascade_.LoadDecryptionStages(row, false);
   ASSERT_TRUE(dec);
@@ -345,12 +341,17 @@ TEST_F(CascadeTest, AStaleEntryFileNeverStandsInForTheSource) {
 TEST_F(CascadeTest, StageFilesAreCreatedPrivate) {
   const mode_t old = ::umask(022);
   writeFile(start_ / "source.bin", plain_);
-  ASSERT_TRUE(cascade_.EncryptFile(StageList{CipherStage{}, kSerpent}, "source.bin", "p.bin"));
+  // The result copied on by the inactive stages after the tool, and one
+  // written by the tool itself.
+  ASSERT_TRUE(cascade_.EncryptFile(StageList{CipherStage{}, kSerpent}, "source.bin", "copied.bin"));
+  ASSERT_TRUE(cascade_.EncryptFile(StageList{CipherStage{}, CipherStage{}, CipherStage{}, CipherStage{}, kSerpent},
+                                   "source.bin", "written.bin"));
   writeFile(start_ / kContentsFile, plain_);
   cascade_.RunBitmapChain(StageList{kSerpent});
   ::umask(old);
-  std::vector<fs::path> files{start_ / "mdata05.bmp"};
-  for (int k = 0; k <= kCipherStages; ++k) files.push_back(stageOnDisk(CascadeDirection::Encrypt, k, "p.bin"));
+  const std::vector<fs::path> files{start_ / "mdata05.bmp",
+                                    stageOnDisk(CascadeDirection::Encrypt, kCipherStages, "copied.bin"),
+                                    stageOnDisk(CascadeDirection::Encrypt, kCipherStages, "written.bin")};
   for (const fs::path& file : files) {
     ASSERT_TRUE(fs::exists(file)) << file;
     EXPECT_EQ(fs::status(file).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none)
@@ -533,6 +534,17 @@ TEST_F(CascadeTest, ProgramsResolveInTheStartDirectoryNeverOnPath) {
   const StageList inFolder{CipherStage{".\\bin\\pseal", "serpent.key"}};
   ASSERT_TRUE(cascade_.EncryptFile(inFolder, "source.bin", "p.bin"));
   EXPECT_EQ(readFile(stageOnDisk(CascadeDirection::Encrypt, 5, "p.bin")), runByHand(kSerpent, plain_));
+}
+
+// The stage inputs the cascade removes as it goes are its own copies: a
+// source that is itself the ec0 stage file stays where it is.
+TEST_F(CascadeTest, ASourceInTheEntryFolderIsKept) {
+  writeFile(stageOnDisk(CascadeDirection::Encrypt, 0, "own.bin"), plain_);
+  ASSERT_TRUE(cascade_.EncryptFile(StageList{kSerpent}, CipherCascade::StageFile(CascadeDirection::Encrypt, 0, "own.bin"),
+                                   "own.bin"));
+  EXPECT_EQ(readFile(stageOnDisk(CascadeDirection::Encrypt, 0, "own.bin")), plain_);
+  EXPECT_EQ(readFile(stageOnDisk(CascadeDirection::Encrypt, 5, "own.bin")), runByHand(kSerpent, plain_));
+  for (int k = 1; k < kCipherStages; ++k) EXPECT_FALSE(fs::exists(stageOnDisk(CascadeDirection::Encrypt, k, "own.bin")));
 }
 
 }  // namespace

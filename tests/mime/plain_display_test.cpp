@@ -279,6 +279,16 @@ TEST(PlainDisplay, MessageFileIsTheStoredBytesAndGoesWhenTheIdIsUnknown) {
   EXPECT_EQ(loaded.Lines().Text(), std::string("Subject: x\r\n\r\nbody\0with zero\r\n", 30));
   EXPECT_EQ(loaded.GetPartBody(0).Text(), fromFile.GetPartBody(0).Text());
 
+  // A message of several read pieces reaches the file whole.
+  const std::string big = "Subject: big\r\n\r\n" + std::string(9 << 20, 'b') + "\r\nend\r\n";
+  writeText(start / "big.eml", big);
+  doc.SetPending(MailColumn::State, "1");
+  ASSERT_EQ(doc.StoreMessage("big.eml"), SQLITE_OK);
+  ASSERT_EQ(LoadStoredMessage(doc, doc.ListFolder(kStateInbox).back().id, loaded, loadResult), SQLITE_OK);
+  EXPECT_EQ(loadResult, 1);
+  EXPECT_TRUE(fileText(start / "temp/mimedata.txt") == big);
+  EXPECT_TRUE(loaded.Lines().Text() == big);
+
   // No file can be made: nothing is loaded, nothing shown.
   fs::remove_all(start / "temp");
   EXPECT_EQ(LoadStoredMessage(doc, id, loaded, loadResult), SQLITE_CANTOPEN);

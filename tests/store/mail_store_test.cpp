@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -132,8 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Store, MissingFolder,
                          [](const auto& info) { return info.param.name; });
 
 // Sizes around the read pieces (1024) and the buffer's growth steps (1024,
-// then 33792, 99328, ...) when storing, and around the pieces (1 MiB) a
-// stored message is copied out in, where a lost or repeated piece would show.
+// then 33792, 99328, ...) when storing, around the pieces (1 MiB) a stored
+// message is copied out in, and around those (4 MiB) it is read in for a
+// listener, where a lost or repeated piece would show.
 class StoredBlob : public StoreTest, public testing::WithParamInterface<std::size_t> {};
 
 TEST_P(StoredBlob, KeepsEveryByteAndTheExactLength) {
@@ -155,12 +157,32 @@ TEST_P(StoredBlob, KeepsEveryByteAndTheExactLength) {
   });
   ASSERT_EQ(rc, SQLITE_OK);
   EXPECT_EQ(read, message);
+
+  // In pieces: each one heard of in place, in order, all of it once.
+  Bytes pieced;
+  std::size_t heard = 0;
+  bool inPlace = true;
+  const int piecedRc = doc.ReadMessage(
+      rows[0].id,
+      [&pieced](std::size_t n) {
+        pieced.resize(n);
+        return reinterpret_cast<char*>(pieced.data());
+      },
+      [&](const char* piece, std::size_t n) {
+        inPlace = inPlace && n > 0 && piece == reinterpret_cast<const char*>(pieced.data()) + heard &&
+                  std::memcmp(piece, message.data() + heard, n) == 0;
+        heard += n;
+      });
+  ASSERT_EQ(piecedRc, SQLITE_OK);
+  EXPECT_TRUE(inPlace);
+  EXPECT_EQ(heard, size);
+  EXPECT_EQ(pieced, message);
   EXPECT_TRUE(ui.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, StoredBlob,
                          testing::Values(0, 1, 1023, 1024, 1025, 33791, 33792, 99328, 250000, 1048575, 1048576,
-                                         1048577, 2621441));
+                                         1048577, 2621441, 4194303, 4194304, 4194305, 8388609));
 
 TEST_F(StoreTest, PendingTextsAreStoredAsTheColumnAffinitiesKeepThem) {
   CSQMailBoxDoc doc(settings, ui);
