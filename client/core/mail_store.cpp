@@ -34,11 +34,13 @@ constexpr const char* kCreateAddrTbl =
     "varchar(40), dcprg2 varchar(20),dckey2 varchar(40), dcprg3 varchar(20),dckey3 varchar(40), dcprg4 "
     "varchar(20),dckey4 varchar(40), dcprg5 varchar(20),dckey5 varchar(40), notes varchar(40));";
 constexpr const char* kCreateMessIDTbl = "create table MessIDTbl (id INTEGER PRIMARY KEY, messid varchar(256));";
-// A new mail database gets 16 KiB pages: a stored message lies in a chain of
-// overflow pages that is read one page at a time, and with 4 KiB pages
-// reading a large message costs about twice as long. Only a database
-// without tables takes the setting; an existing one keeps its page size.
-constexpr const char* kMailPageSize = "PRAGMA page_size=16384;";
+// A new mail database gets 8 KiB pages: a stored message lies in a chain of
+// overflow pages read one page at a time, and 8 KiB pages read a large
+// message in some two thirds of the time 4 KiB pages take, while storing
+// a message of a few tens of kilobytes costs about as much as before (larger
+// pages would slow that down). Only a database without tables takes the
+// setting; an existing one keeps its page size.
+constexpr const char* kMailPageSize = "PRAGMA page_size=8192;";
 
 constexpr const char* kInsertMail =
     "insert into MailTbl (attach,subject,addressfrom,addressto,date,size,priority,read,state,alldata) values "

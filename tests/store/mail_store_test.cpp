@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -79,11 +80,32 @@ TEST_F(StoreTest, FirstStartCreatesTheTablesAndASecondStartKeepsTheRows) {
     EXPECT_EQ(fs::status(s.db).permissions(), fs::perms::owner_read | fs::perms::owner_write) << s.db;
   }
 
+  // A new mail database has 8 KiB pages (large messages read in fewer
+  // pages); the other two keep SQLite's default.
+  EXPECT_EQ(query(mailDb, "pragma page_size"), std::vector<std::string>{"8192"});
+  EXPECT_EQ(query(addressDb, "pragma page_size"), std::vector<std::string>{"4096"});
+
   CSQMailBoxDoc again(settings, ui);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(subjects(again.ListFolder(kStateInbox)), std::vector<std::string>{"first"});
   EXPECT_EQ(again.FindMessageId("uid-1"), 1);
   EXPECT_EQ(again.ListAddressRows().size(), 1u);
+}
+
+// A mail database made with other pages keeps them and its mail.
+TEST_F(StoreTest, AnExistingMailDatabaseKeepsItsPageSize) {
+  std::ofstream{mailDb};  // an empty file: a database without tables yet
+  query(mailDb, "pragma page_size=4096");
+  query(mailDb,
+        "create table MailTbl (id INTEGER PRIMARY KEY, attach varchar(80), subject varchar(80),addressfrom "
+        "varchar(80),addressto varchar(80),date varchar(60),size integer,priority integer, read integer, state "
+        "integer, alldata blob)");
+  query(mailDb, "insert into MailTbl (subject, state, alldata) values ('old', 1, x'41')");
+  CSQMailBoxDoc doc(settings, ui);
+  EXPECT_EQ(subjects(doc.ListFolder(kStateInbox)), std::vector<std::string>{"old"});
+  EXPECT_EQ(storeReceived(doc, "new", patternBytes(50000, 2)), SQLITE_OK);
+  EXPECT_EQ(query(mailDb, "pragma page_size"), std::vector<std::string>{"4096"});
+  EXPECT_EQ(subjects(doc.ListFolder(kStateInbox)), (std::vector<std::string>{"old", "new"}));
 }
 
 struct MissingFolderCase {
