@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release
+scripts/build.sh release programs
 build/bin/zuv init run
 for tool in build/bin/*-seal build/bin/*-open build/bin/zuv build/bin/ZUVMJ build/bin/KeyLoom; do
   [ -e "$tool" ] && cp -f "$tool" run/

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every system package the build, the tests and the benchmarks need.
+# Installs every system package the build, the tests and the benchmarks need,
+# and the system user the POP3 test server reads mail as.
 # Idempotent: a second run installs nothing new.
 set -euo pipefail
 
@@ -12,13 +13,20 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev fonts-noto-cjk xvfb xauth imagemagick poppler-utils
 )
 
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y "${missing[@]}"
+fi
+
+# Dovecot refuses to read mail as root: the test server (tests/net/servers/
+# pop3_server.py) runs its mail process as this user.
+if ! getent passwd zuvmail > /dev/null; then
+  "${sudo_cmd[@]}" useradd --system --no-create-home --shell /usr/sbin/nologin zuvmail
 fi

@@ -93,6 +93,14 @@ class BrowserTest : public testing::Test {
     ADD_FAILURE() << "the page never saw the double-click";
   }
 
+  // Waits until what the web page has set going has reached the view. The
+  // answers to scripts come back in the order asked, and a double-click
+  // reaches the view through the page's channel and then through one script
+  // of the view's own: two answers later, either would have arrived.
+  void settle() {
+    for (int i = 0; i < 2; ++i) script(view.webPage(), QStringLiteral("0"));
+  }
+
   bool qt = (test::ensureQtApp(), true);
   test::TempDir dir;
   test::ScopedStartDir start{dir.path()};
@@ -123,11 +131,15 @@ TEST_F(BrowserTest, ReceivedMailRunsNothingAndLoadsNothingRemote) {
   writeLocal(dir / "temp" / "bodydata.htm", html);
   ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showFile(dir / "temp" / "bodydata.htm"); }));
   EXPECT_TRUE(view.showingMail());
-  QTest::qWait(1500);  // time for anything that would still go out
   const QString text = plainText(view.mailPage());
   EXPECT_TRUE(text.contains(QStringLiteral("本文です～①"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("SCRIPT RAN")));
-  EXPECT_EQ(server.requests(), 0);
+  // A page asked for after the mail has loaded: the server accepts
+  // connections in the order they came, so once it has counted this one,
+  // any request the mail page made would have been counted before it.
+  server.page("/after", "<title>after</title>");
+  ASSERT_TRUE(loaded(view.webPage(), [&] { view.showAddress(server.url("/after")); }));
+  EXPECT_EQ(server.requests(), 1);
   EXPECT_TRUE(view.mailPage()->url().toLocalFile().endsWith(QStringLiteral("bodyview.htm")));
 }
 
@@ -187,13 +199,16 @@ TEST_F(BrowserTest, NavigationCommandsAndOpenFile) {
   EXPECT_EQ(ui.fileChoices.back().filter,
             "HTML Files|*.htm;*.html|Text Files|*.txt|GIF Files|*.gif|JPEG Files|*.jpg;*.jpeg|AU Files|*.au|AIFF "
             "Files|*.aif;*.aiff|XBM Files|*.xbm|All Files|*.*||");
+  // A cancelled choice loads nothing: the next load is the only one started,
+  // and it goes back from B.
+  QSignalSpy started(view.webPage(), &QWebEnginePage::loadStarted);
   ui.files = {std::nullopt};
   view.run(ui::cmd::kFileOpen);
-  QTest::qWait(300);
   EXPECT_EQ(view.webPage()->title(), QStringLiteral("B"));
 
   ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kGoBack); }));
   EXPECT_EQ(view.webPage()->title(), QStringLiteral("A"));
+  EXPECT_EQ(started.count(), 1);
   ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kGoForward); }));
   EXPECT_EQ(view.webPage()->title(), QStringLiteral("B"));
   ASSERT_TRUE(loaded(view.webPage(), [&] { view.run(ui::cmd::kRefresh); }));
@@ -258,8 +273,9 @@ TEST_F(WebMailPageTest, DoubleClickYesEncryptsForTheRecipient) {
   EXPECT_EQ(utf8FromLocal(*plain), "こんにちは～ ①番の件です。");
 
   // One double-click asks once: later page events ask nothing.
-  view.webPage()->runJavaScript(QStringLiteral("document.title = 'changed'"));
-  QTest::qWait(500);
+  script(view.webPage(), QStringLiteral("document.title = 'changed'"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.webPage()->title() == QStringLiteral("changed"); }, kWait));
+  settle();
   EXPECT_EQ(ui.messages.size(), 4u);
 }
 
@@ -268,7 +284,7 @@ TEST_F(WebMailPageTest, DoubleClickNoOrAnUnknownRecipientLeavesThePage) {
   ui.answers = {Answer::No};
   doubleClickCompose();
   ASSERT_TRUE(QTest::qWaitFor([&] { return ui.messages.size() == 1; }, kWait));
-  QTest::qWait(300);
+  settle();
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_FALSE(fs::exists(dir / "temp" / "mdata05.bmp"));
 
@@ -285,7 +301,7 @@ TEST_F(BrowserTest, APageWithoutAComposeAreaAsksNothing) {
   server.page("/plain", QByteArray(kCountDoubleClicks) + "<p style=\"height:400px\">just a page</p>");
   ASSERT_TRUE(loaded(view.webPage(), [&] { view.showAddress(server.url("/plain")); }));
   doubleClick(QPointF(100, 100));
-  QTest::qWait(500);
+  settle();
   EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -3,8 +3,8 @@
 
 Writes its own configuration under ROOT (run/, state/, dovecot.log), serves
 the maildir ROOT/mail as user USER with password PASSWORD, UIDLs equal to the
-maildir file names. Mail is read as the system user "zuvmail" (created here if
-missing; Dovecot refuses uid 0). Prints "READY <port>" once the port answers;
+maildir file names. Mail is read as the system user "zuvmail" (made by
+scripts/setup.sh; Dovecot refuses uid 0). Prints "READY <port>" once the port answers;
 SIGTERM stops Dovecot and this wrapper.
 """
 import argparse
@@ -27,12 +27,9 @@ args = p.parse_args()
 
 MAIL_USER = "zuvmail"
 try:
-    pwd.getpwnam(MAIL_USER)
+    entry = pwd.getpwnam(MAIL_USER)
 except KeyError:
-    subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", MAIL_USER],
-                   check=False)
-    pwd.getpwnam(MAIL_USER)
-entry = pwd.getpwnam(MAIL_USER)
+    sys.exit(f"no system user {MAIL_USER}: run scripts/setup.sh")
 
 root = os.path.abspath(args.root)
 # Dovecot's mail process runs as zuvmail: it must reach the maildir.
