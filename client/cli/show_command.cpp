@@ -14,6 +14,7 @@
 
 #include "cli/mail_commands.h"
 #include "crypt/encrypted_display.h"
+#include "mime/plain_display.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 
@@ -36,7 +37,7 @@ int showMessage(Context& context) {
   std::ifstream in(nativePath(*bodyFile), std::ios::binary);
   std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   body.erase(std::min(body.find('\0'), body.size()));
-  const std::string text = utf8FromLocal(body);
+  const std::string text = BodyFileUtf8(body);
   std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }

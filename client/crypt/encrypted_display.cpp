@@ -81,7 +81,7 @@ SaveOutcome savePart(DisplayContext& context, int part, bool decrypt) {
   }
   FileChoice choice;
   choice.save = true;
-  choice.defaultName = message.GetPartFileName(part);
+  choice.defaultName = PlainPartName(message.GetPartFileName(part), part, true);
   choice.defaultExtension = defaultExtension(message);
   const std::optional<std::string> target = context.ui.chooseFile(choice);
   if (!target) return SaveOutcome::Cancelled;
@@ -89,8 +89,8 @@ SaveOutcome savePart(DisplayContext& context, int part, bool decrypt) {
   // Part 0 of an encrypted message is the visible (dummy) text: never
   // decrypted.
   const bool saved = decrypt && encrypted && part != 0
-                         ? decryptPart(context, part, message.GetPartFileName(part), *target, PartText::AlwaysJis)
-                         : DecodePartToFile(message, part, *target, context.ui, PartText::AlwaysJis);
+                         ? decryptPart(context, part, message.GetPartFileName(part), *target, PartText::ForSaving)
+                         : DecodePartToFile(message, part, *target, context.ui, PartText::ForSaving);
   return saved ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 

@@ -83,7 +83,8 @@ enum class SaveOutcome {
 
 // Saves part `part` of the loaded message where the save dialog says: an
 // encrypted message's parts other than part 0 (its visible text) decrypted,
-// everything else decoded. Text parts are always read as ISO-2022-JP.
+// everything else decoded. A text that is not transfer-encoded is saved as
+// it arrived, ISO-2022-JP text converted into the local encoding.
 SaveOutcome SaveAttachment(DisplayContext& context, int part);
 // The same without decryption: an encrypted part is saved as the cipher
 // file that arrived.

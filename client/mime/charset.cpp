@@ -4,10 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "mime/base64_decoder.h"
+#include "platform/ascii_case.h"
 #include "platform/didiz_ivi.h"
 #include "platform/local_encoding.h"
 
@@ -171,18 +173,100 @@ bool convertThroughKit(const unsigned char* in, std::size_t count, std::size_t e
   return ok;
 }
 
-bool isHexDigit(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+// The conversion a received charset name gets.
+enum class Received { Jis, Euc, Utf8, Local, Other };
+
+Received receivedKind(std::string_view charset) {
+  while (!charset.empty() && (charset.front() == ' ' || charset.front() == '\t')) charset.remove_prefix(1);
+  while (!charset.empty() && (charset.back() == ' ' || charset.back() == '\t')) charset.remove_suffix(1);
+  const std::string name = lowerAscii(charset);
+  if (name == "iso-2022-jp" || name == "csiso2022jp") return Received::Jis;
+  if (name == "euc-jp" || name == "x-euc-jp" || name == "cseucpkdfmtjapanese") return Received::Euc;
+  if (name == "utf-8" || name == "utf8") return Received::Utf8;
+  static const std::string_view kLocal[] = {"",           "us-ascii", "shift_jis",   "shift-jis", "x-sjis", "sjis",
+                                            "windows-31j", "cp932",    "ms_kanji",   "csshiftjis", "ms932"};
+  for (const std::string_view local : kLocal) {
+    if (name == local) return Received::Local;
+  }
+  return Received::Other;
 }
 
-unsigned hexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
+// Text of a charset iconv does not know: ASCII is common to nearly all of
+// them, every other byte becomes U+FFFD.
+std::string asciiOrReplacement(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+  }
+  return out;
+}
+
+std::string otherToUtf8(std::string_view charset, std::string_view text) {
+  std::optional<std::string> utf8 = utf8FromCharset(charset, text);
+  return utf8 ? std::move(*utf8) : asciiOrReplacement(text);
+}
+
+std::string trimmedCharset(std::string_view charset) {
+  const std::size_t first = charset.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(charset.substr(first, charset.find_last_not_of(" \t") + 1 - first));
 }
 
 }  // namespace
+
+CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui) {
+  CByteBuffer converted;
+  switch (receivedKind(charset)) {
+    case Received::Jis:
+      u_JisToSjis(text, converted, ui);
+      break;
+    case Received::Euc:
+      u_EucToSjis(text, converted);
+      break;
+    case Received::Utf8:
+      u_Utf8ToSjis(text, converted);
+      break;
+    case Received::Local:
+      return text;
+    case Received::Other:
+      converted.Append(localFromUtf8(otherToUtf8(trimmedCharset(charset), {text.Data(), text.Length()})));
+      break;
+  }
+  return converted;
+}
+
+std::string u_ReceivedTextToUtf8(std::string_view charset, std::string_view text, Ui& ui) {
+  CByteBuffer local;
+  switch (receivedKind(charset)) {
+    case Received::Jis:
+      u_JisToSjis(CByteBuffer(text.data(), text.size()), local, ui);
+      break;
+    case Received::Euc:
+      u_EucToSjis(CByteBuffer(text.data(), text.size()), local);
+      break;
+    case Received::Utf8:
+      return otherToUtf8("UTF-8", text);
+    case Received::Local:
+      return utf8FromLocal(std::string(text));
+    case Received::Other:
+      return otherToUtf8(trimmedCharset(charset), text);
+  }
+  return utf8FromLocal(local.ToString());
+}
+
+bool IsJisCharset(std::string_view charset) { return receivedKind(charset) == Received::Jis; }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
 
 bool u_JisToSjis(const CByteBuffer& in, CByteBuffer& out, Ui& ui) {
   const char* kError = "Text Converter Error: ";
@@ -266,8 +350,10 @@ void QPDecodeText(std::string_view in, CByteBuffer& out) {
       i = after + (p[after] == '\r' && after + 1 < n && p[after + 1] == '\n' ? 2 : 1);
     } else if (after == n) {
       i = n;  // a soft break on the very last line
-    } else if (i + 2 < n && isHexDigit(p[i + 1]) && isHexDigit(p[i + 2])) {
-      out.AppendByte(static_cast<unsigned char>(hexDigit(p[i + 1]) << 4 | hexDigit(p[i + 2])));
+    } else if (i + 2 < n && HexDigitValue(static_cast<char>(p[i + 1])) >= 0 &&
+               HexDigitValue(static_cast<char>(p[i + 2])) >= 0) {
+      out.AppendByte(static_cast<unsigned char>(HexDigitValue(static_cast<char>(p[i + 1])) << 4 |
+                                                HexDigitValue(static_cast<char>(p[i + 2]))));
       i += 3;
     } else {
       out.AppendByte('=');  // not an escape: the character stands for itself

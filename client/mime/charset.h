@@ -1,5 +1,6 @@
 // The character-set layer at the mail boundary: received text from
-// ISO-2022-JP, EUC-JP and UTF-8 into the local encoding (CP932), outgoing
+// ISO-2022-JP, EUC-JP, UTF-8 and every other charset glibc's iconv knows
+// into the local encoding (CP932) or into UTF-8, outgoing
 // text from the local encoding into ISO-2022-JP, and the base64 and
 // quoted-printable transfer decodings.
 //
@@ -13,12 +14,33 @@
 // here calls the kit any other way.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "mime/byte_buffer.h"
 #include "platform/ui.h"
 
 namespace zuv {
+
+// Received text into the local encoding by its charset name (compared
+// lower-cased, blanks around it ignored): ISO-2022-JP through the kit,
+// EUC-JP by row/cell arithmetic, UTF-8; Shift_JIS (CP932 and its other
+// names) and US-ASCII (also the default "US-ASCII " of an undeclared
+// charset) keep their bytes; every other charset goes through glibc's
+// iconv. What CP932 cannot hold becomes one "?" per character; in a charset
+// iconv does not know, ASCII stays and every other byte becomes "?". The
+// character after a broken one always arrives. Serves encoded words, part
+// names and part bodies alike.
+CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui);
+
+// The same text in UTF-8, for what shows it in Unicode: nothing of a
+// received charset is lost on the way (a UTF-8 text keeps every character;
+// Japanese charsets go through the same conversions as above and then from
+// CP932), a broken sequence becomes U+FFFD per byte.
+std::string u_ReceivedTextToUtf8(std::string_view charset, std::string_view text, Ui& ui);
+
+// Whether `charset` names ISO-2022-JP (the conversion a saved text gets).
+bool IsJisCharset(std::string_view charset);
 
 // ISO-2022-JP -> CP932. JIS X 0201 katakana (ESC ( I) and raw half-width
 // katakana bytes arrive as their full-width characters. A failure shows
@@ -49,6 +71,10 @@ void u_Base64Decode(const CByteBuffer& in, CByteBuffer& out);
 // with two hexadecimal digits gives one byte; any other "=" stands for
 // itself. Nothing is added to the decoded bytes.
 void u_QPDecode(const CByteBuffer& in, CByteBuffer& out);
+
+// The value of a hexadecimal digit (either case); -1 for any other
+// character. Quoted-printable and percent escapes both use it.
+int HexDigitValue(char c);
 
 // The two decodings above on text held elsewhere (a part of a loaded
 // message), appending to `out`.

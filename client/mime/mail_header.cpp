@@ -20,6 +20,7 @@
 
 #include "mime/byte_buffer.h"
 #include "mime/charset.h"
+#include "mime/header_parameter.h"
 #include "mime/text_file.h"
 #include "platform/ascii_case.h"
 
@@ -166,32 +167,29 @@ constexpr EncodingName kEncodingNames[] = {
 
 }  // namespace
 
-CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui) {
-  const std::string name = lowerAscii(charset);
-  CByteBuffer converted;
-  if (name == "iso-2022-jp") {
-    u_JisToSjis(text, converted, ui);
-  } else if (name == "utf-8") {
-    u_Utf8ToSjis(text, converted);
-  } else if (name == "euc-jp") {
-    u_EucToSjis(text, converted);
-  } else {
-    return text;
-  }
-  return converted;
-}
-
 void CMailHeaderInfo::Reset() { *this = CMailHeaderInfo(); }
+
+bool IsHeaderSectionLine(std::string_view line, bool first) {
+  if (line.starts_with(' ') || line.starts_with('\t')) return true;
+  // An mbox envelope line ("From sender date") may open a message.
+  if (first && line.starts_with("From ")) return true;
+  std::size_t at = 0;
+  while (at < line.size() && line[at] > ' ' && line[at] < 0x7F && line[at] != ':') ++at;
+  if (at == 0) return false;
+  // Older mail puts blanks between the name and the colon (RFC 5322 4.5.3).
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  return at < line.size() && line[at] == ':';
+}
 
 template <typename Lines>
 bool CMailHeaderInfo::TakeHeaderLines(const Lines& lines, Ui& ui) {
   Reset();
   for (const std::string_view line : lines) {
-    if (line == "\r\n") break;
+    if (line == "\r\n" || !IsHeaderSectionLine(line, rawLines_.empty())) break;
     rawLines_.emplace_back(line);
   }
   DecodeHeader(ui);
-  ParseFields();
+  ParseFields(ui);
   return !rawLines_.empty();
 }
 
@@ -206,7 +204,7 @@ void CMailHeaderInfo::DecodeHeader(Ui& ui) {
   for (const std::string& line : lines) decodedLines_.push_back(decodeWords(line, ui));
 }
 
-void CMailHeaderInfo::ParseFields() {
+void CMailHeaderInfo::ParseFields(Ui& ui) {
   enum class Kind { Value, TransferEncoding, ContentType, Disposition };
   struct Field {
     std::string_view name;
@@ -239,7 +237,7 @@ void CMailHeaderInfo::ParseFields() {
       if (field.name != name) continue;
       std::string& target = this->*field.target;
       // A value field keeps what follows the colon; the line fields keep the
-      // whole line (Content-Disposition parameters are not parsed).
+      // whole line.
       target = field.kind == Kind::Value ? line.substr(colon + 1) : line;
       u_TrimHeaderValue(target);
       if (field.kind == Kind::TransferEncoding) {
@@ -249,7 +247,9 @@ void CMailHeaderInfo::ParseFields() {
           if (known.value == value) transferEncoding_ = known.code;
         }
       } else if (field.kind == Kind::ContentType) {
-        ParseContentTypeLine();
+        ParseContentTypeLine(ui);
+      } else if (field.kind == Kind::Disposition) {
+        if (std::optional<std::string> name = HeaderParameter(line, "filename", ui)) fileName_ = std::move(*name);
       }
       break;
     }
@@ -258,10 +258,29 @@ void CMailHeaderInfo::ParseFields() {
   if (charset_.empty()) charset_ = "US-ASCII ";
 }
 
-// Media type and parameters from the stored Content-Type line. The parameter
-// patterns are not anchored, so "filename=" also counts as "name="; a field
-// whose pattern does not match keeps its value.
-void CMailHeaderInfo::ParseContentTypeLine() {
+namespace {
+
+// A media type is type "/" subtype, both RFC 2045 tokens.
+bool isMediaType(std::string_view type) {
+  constexpr std::string_view kSpecials = "()<>@,;:\\\"/[]?=";
+  const std::size_t slash = type.find('/');
+  if (slash == 0 || slash == std::string_view::npos || slash + 1 == type.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(type[i]);
+    if (i == slash) continue;
+    if (c <= ' ' || c >= 0x7F || kSpecials.find(static_cast<char>(c)) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Media type and parameters from the stored Content-Type line. The
+// boundary, charset and protocol patterns are not anchored, so they also
+// match at the end of a longer parameter name; a field whose pattern does
+// not match keeps its value. The name needs the RFC 2231 forms, which no
+// pattern can put together, and is read by HeaderParameter.
+void CMailHeaderInfo::ParseContentTypeLine(Ui& ui) {
   struct Parameter {
     const char* pattern;
     std::string CMailHeaderInfo::*target;
@@ -270,12 +289,13 @@ void CMailHeaderInfo::ParseContentTypeLine() {
       {"^content-type: *([^;\r\n]+).*$", &CMailHeaderInfo::mediaType_},
       {"boundary= *\"*([^\";\r\n]+)\"*", &CMailHeaderInfo::boundary_},
       {"charset= *\"*([^\";\r\n]+)\"*", &CMailHeaderInfo::charset_},
-      {"name= *\"*([^\";\r\n]+)\"*", &CMailHeaderInfo::name_},
       {"protocol= *\"*([^\";\r\n]+)\"*", &CMailHeaderInfo::protocol_},
   };
   static const Pattern kPatterns[] = {
-      {kParameters[0].pattern, true}, {kParameters[1].pattern, true}, {kParameters[2].pattern, true},
-      {kParameters[3].pattern, true}, {kParameters[4].pattern, true},
+      {kParameters[0].pattern, true},
+      {kParameters[1].pattern, true},
+      {kParameters[2].pattern, true},
+      {kParameters[3].pattern, true},
   };
   static_assert(std::size(kParameters) == std::size(kPatterns));
 
@@ -285,8 +305,12 @@ void CMailHeaderInfo::ParseContentTypeLine() {
       this->*kParameters[i].target = std::string(groupText(contentTypeLine_, 0, g[1]));
     }
   }
-  // Media types are compared as written in lower case ("Text/HTML" is text/html).
+  if (std::optional<std::string> name = HeaderParameter(contentTypeLine_, "name", ui)) name_ = std::move(*name);
+  // Media types are compared as written in lower case ("Text/HTML" is
+  // text/html); one that is no media type at all ("<html>") is text/plain
+  // (RFC 2045 5.2).
   mediaType_ = lowerAscii(mediaType_.substr(0, mediaType_.find_last_not_of(" \t") + 1));
+  if (!isMediaType(mediaType_)) mediaType_ = "text/plain";
 }
 
 }  // namespace zuv

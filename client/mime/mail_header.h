@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "mime/byte_buffer.h"
+#include "mime/charset.h"
 #include "mime/message_text.h"
 #include "platform/ui.h"
 
@@ -39,12 +40,14 @@ enum TransferEncoding : int {
   kEncodingQuotedPrintable = 5,
 };
 
-// Received text into the local encoding by its charset name (compared
-// lower-cased): "iso-2022-jp", "utf-8" and "euc-jp" are converted, any other
-// charset keeps its bytes. A broken ISO-2022-JP sequence becomes a
-// replacement mark and the text after it is still converted.
-// Serves encoded words and part bodies alike.
-CByteBuffer u_ConvertCharset(std::string_view charset, CByteBuffer text, Ui& ui);
+
+// Whether `line` belongs to a header section: a field (a name of printable
+// characters, blanks allowed before its colon) or a continuation (it begins
+// with a blank or a tab); `first` also lets an mbox envelope line
+// ("From ...") open the section. The section ends at the first line that is
+// neither (RFC 5322 2.2): an empty line, which goes with the header, or the
+// first line of a body that lacks the empty line before it.
+bool IsHeaderSectionLine(std::string_view line, bool first);
 
 class CMailHeaderInfo {
  public:
@@ -53,9 +56,10 @@ class CMailHeaderInfo {
   CMailHeaderInfo(const CMailHeaderInfo&) = default;
   CMailHeaderInfo& operator=(const CMailHeaderInfo&) = default;
 
-  // Resets the record, takes the lines up to (not including) the first line
-  // that is exactly "\r\n" (all lines when there is none) as the raw lines,
-  // decodes and parses them. True when at least one header line was taken.
+  // Resets the record, takes the lines of the header section (up to, not
+  // including, the first line that IsHeaderSectionLine refuses, such as
+  // "\r\n"; all lines when there is none) as the raw lines, decodes and
+  // parses them. True when at least one header line was taken.
   bool ParseHeaderLines(std::span<const std::string> lines, Ui& ui);
   bool ParseHeaderLines(const MessageLines& lines, Ui& ui);
 
@@ -64,7 +68,7 @@ class CMailHeaderInfo {
   void DecodeHeader(Ui& ui);
   // Fields from the decoded lines; the last occurrence of a field wins; the
   // media type and charset defaults are applied at the end.
-  void ParseFields();
+  void ParseFields(Ui& ui);
 
   // For callers that fill the raw lines themselves before DecodeHeader.
   std::vector<std::string>& RawLines() { return rawLines_; }
@@ -89,24 +93,32 @@ class CMailHeaderInfo {
   const std::string& GetBoundary() const { return boundary_; }
   const std::string& GetCharset() const { return charset_; }
   const std::string& GetName() const { return name_; }
+  // Content-Disposition filename parameter.
+  const std::string& GetDispositionFileName() const { return fileName_; }
+  // The part's name: the Content-Disposition filename, else the
+  // Content-Type name (RFC 2183 2.3).
+  const std::string& GetFileName() const { return fileName_.empty() ? name_ : fileName_; }
   const std::string& GetProtocol() const { return protocol_; }
   const std::string& GetXPopfileLink() const { return xPopfileLink_; }
   const std::vector<std::string>& GetDecodedLines() const { return decodedLines_; }
   const std::vector<std::string>& GetRawLines() const { return rawLines_; }
   int GetTransferEncoding() const { return transferEncoding_; }
-  bool HasBoundary() const { return !boundary_.empty(); }
+  // A multipart with a boundary: a boundary parameter on any other type
+  // means nothing.
+  bool HasBoundary() const { return mediaType_.starts_with("multipart/") && !boundary_.empty(); }
 
  private:
   void Reset();
   template <typename Lines>
   bool TakeHeaderLines(const Lines& lines, Ui& ui);
-  void ParseContentTypeLine();
+  void ParseContentTypeLine(Ui& ui);
 
   // Declaration order is the record's field order.
   std::string mediaType_;
   std::string date_, encrypted_, xMailer_, cc_, bcc_, from_, to_, subject_, replyTo_, messageId_, inReplyTo_;
   std::string contentTypeLine_, contentDispositionLine_, contentTransferEncodingLine_;
   std::string boundary_, charset_, name_, protocol_;
+  std::string fileName_;
   std::string xPopfileLink_;
   std::vector<std::string> decodedLines_;
   std::vector<std::string> rawLines_;

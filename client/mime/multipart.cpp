@@ -11,14 +11,6 @@ namespace zuv {
 
 namespace {
 
-// Index of the first empty line in [first, end), or `end` when none.
-int firstEmptyLine(const MessageText& text, int first, int end) {
-  for (int i = first; i < end; ++i) {
-    if (text.Line(static_cast<std::size_t>(i)).size() == 2) return i;  // "\r\n" alone
-  }
-  return end;
-}
-
 MessageLines lineRange(const MessageText& text, int first, int end) {
   if (end <= first) return {};
   return text.Lines(static_cast<std::size_t>(first), static_cast<std::size_t>(end - first));
@@ -58,35 +50,40 @@ int CMailMessage::LoadMessageText(MessageText&& raw) {
 }
 
 int CMailMessage::SplitLoaded() {
-
-  // The header is everything before the first empty line; a message without
-  // one is taken to have a one-line header. An empty file has no header at
-  // all and is refused like one whose first line is empty.
+  // The header is the header section at the top (IsHeaderSectionLine); the
+  // body follows the empty line after it, or starts at the first line that
+  // ends the section without one. An empty file has no header at all and is
+  // refused like one whose first line is empty.
   const int lineCount = static_cast<int>(text_.LineCount());
-  const int emptyLine = firstEmptyLine(text_, 0, lineCount);
-  if (lineCount == 0 || emptyLine == 0) return Refuse("メールが壊れてます（ヘッダが見当たりません）");
-  const int headerEnd = emptyLine == lineCount ? 0 : emptyLine - 1;
-
-  const MessageLines header = lineRange(text_, 0, headerEnd + 1);
-  workingHeader_.ParseHeaderLines(header, ui_);
+  if (lineCount == 0 || text_.Line(0) == "\r\n") return Refuse("メールが壊れてます（ヘッダが見当たりません）");
+  int bodyStart = 0;
+  const int headerEnd = TakeHeader(0, lineCount, bodyStart);
   messageHeader_ = workingHeader_;
 
   if (!workingHeader_.HasBoundary()) {
-    AddPart(0, headerEnd, lineCount - 1, workingHeader_);
+    AddPart(0, headerEnd, bodyStart, lineCount - 1, false, workingHeader_);
     return 1;
   }
   messageBoundary_ = workingHeader_.GetBoundary();
   bool broken = false;
-  if (!Split(headerEnd + 2, lineCount, messageBoundary_, 1, broken)) {
+  if (!Split(bodyStart, lineCount, false, messageBoundary_, 1, broken)) {
     parts_.clear();
     return Refuse("MIMEの入れ子が深すぎます");
   }
   if (broken) {
     // Whatever could not be split is still shown, as text.
     ui_.message(localFromUtf8("MIMEの構造が変です"), {}, Buttons::Ok);
-    if (parts_.empty()) AddTextPart(0, headerEnd, lineCount - 1, messageHeader_);
+    if (parts_.empty()) AddTextPart(0, headerEnd, bodyStart, lineCount - 1, false, messageHeader_);
   }
   return 1;
+}
+
+int CMailMessage::TakeHeader(int first, int end, int& bodyStart) {
+  workingHeader_.ParseHeaderLines(lineRange(text_, first, end), ui_);
+  const int headerEnd = first + static_cast<int>(workingHeader_.GetRawLines().size()) - 1;
+  bodyStart = headerEnd + 1;
+  if (bodyStart < end && text_.Line(static_cast<std::size_t>(bodyStart)) == "\r\n") ++bodyStart;
+  return headerEnd;
 }
 
 namespace {
@@ -108,20 +105,26 @@ bool isDelimiter(std::string_view line, const std::string& boundary, bool& closi
 }  // namespace
 
 // Splits the lines [first, end) at the delimiter lines of `boundary`,
-// stopping at the first closing delimiter. Text before the first and after
-// the last delimiter belongs to no part. A part that is itself a multipart
-// is split in its turn, its parts taking its place; one whose structure is
-// broken (fewer than two delimiters) becomes one text part and sets
-// `broken`. False when the nesting goes deeper than kMaxNesting levels.
-bool CMailMessage::Split(int first, int end, const std::string& boundary, int depth, bool& broken) {
+// stopping at the first closing delimiter. Text before the first delimiter
+// and after the closing one belongs to no part; without a closing delimiter
+// (a truncated download, some list software) the last part runs to `end`
+// (RFC 2046 5.1.1), which is itself a delimiter line of the enclosing
+// multipart when `endIsDelimiter`. A part that is itself a multipart is
+// split in its turn, its parts taking its place; one without a single
+// delimiter becomes one text part and sets `broken`. False when the nesting
+// goes deeper than kMaxNesting levels.
+bool CMailMessage::Split(int first, int end, bool endIsDelimiter, const std::string& boundary, int depth,
+                         bool& broken) {
   if (depth > kMaxNesting) return false;
   std::vector<int> marks;
-  for (int i = std::max(first, 0); i < end; ++i) {
+  bool closed = false;
+  for (int i = std::max(first, 0); i < end && !closed; ++i) {
     bool closing = false;
     if (!isDelimiter(text_.Line(static_cast<std::size_t>(i)), boundary, closing)) continue;
     marks.push_back(i);
-    if (closing) break;
+    closed = closing;
   }
+  if (!closed && !marks.empty()) marks.push_back(end);
   if (marks.size() < 2) {
     broken = true;
     return true;
@@ -129,34 +132,36 @@ bool CMailMessage::Split(int first, int end, const std::string& boundary, int de
 
   for (std::size_t k = 0; k + 1 < marks.size(); ++k) {
     const int partStart = marks[k] + 1;
-    const int partEnd = marks[k + 1];  // the next delimiter
-    // A part without an empty line is all header, with an empty body.
-    const int emptyLine = firstEmptyLine(text_, partStart, partEnd);
-    const int headerEnd = emptyLine == partEnd ? partEnd - 1 : emptyLine - 1;
-    workingHeader_.ParseHeaderLines(lineRange(text_, partStart, partEnd), ui_);
+    const int partEnd = marks[k + 1];
+    const bool delimited = partEnd < end || endIsDelimiter;
+    int bodyStart = 0;
+    const int headerEnd = TakeHeader(partStart, partEnd, bodyStart);
     if (!workingHeader_.HasBoundary()) {
-      AddPart(partStart, headerEnd, partEnd - 1, workingHeader_);
+      AddPart(partStart, headerEnd, bodyStart, partEnd - 1, delimited, workingHeader_);
       continue;
     }
     const CMailHeaderInfo container = workingHeader_;
     const std::size_t before = parts_.size();
     bool innerBroken = false;
-    if (!Split(headerEnd + 2, partEnd, container.GetBoundary(), depth + 1, innerBroken)) return false;
+    if (!Split(bodyStart, partEnd, delimited, container.GetBoundary(), depth + 1, innerBroken)) return false;
     if (innerBroken) {
       parts_.resize(before);
-      AddTextPart(partStart, headerEnd, partEnd - 1, container);
+      AddTextPart(partStart, headerEnd, bodyStart, partEnd - 1, delimited, container);
       broken = true;
     }
   }
   return true;
 }
 
-void CMailMessage::AddPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header) {
+void CMailMessage::AddPart(int headerStart, int headerEnd, int bodyStart, int bodyEnd, bool delimited,
+                           const CMailHeaderInfo& header) {
   MULTIPART_STRUCT& part = parts_.emplace_back();
   part.headerStart = headerStart;
   part.bodyEnd = bodyEnd;
   part.headerEnd = headerEnd;
-  part.fileName = header.GetName();
+  part.bodyStart = bodyStart;
+  part.delimited = delimited;
+  part.fileName = header.GetFileName();
   part.contentType = header.GetContentType();
   part.charset = header.GetCharset();
   part.encoding = header.GetTransferEncoding();
@@ -165,15 +170,22 @@ void CMailMessage::AddPart(int headerStart, int headerEnd, int bodyEnd, const CM
   part.dispositionLine = header.GetContentDisposition();
 }
 
-void CMailMessage::AddTextPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header) {
-  AddPart(headerStart, headerEnd, bodyEnd, header);
+void CMailMessage::AddTextPart(int headerStart, int headerEnd, int bodyStart, int bodyEnd, bool delimited,
+                               const CMailHeaderInfo& header) {
+  AddPart(headerStart, headerEnd, bodyStart, bodyEnd, delimited, header);
   parts_.back().contentType = "text/plain";
   parts_.back().fileName.clear();
 }
 
 MessageLines CMailMessage::GetPartBody(int index) const {
   const MULTIPART_STRUCT& part = parts_.at(static_cast<std::size_t>(index));
-  return lineRange(text_, part.headerEnd + 2, part.bodyEnd + 1);
+  return lineRange(text_, part.bodyStart, part.bodyEnd + 1);
+}
+
+std::string_view CMailMessage::GetPartText(int index) const {
+  std::string_view text = GetPartBody(index).Text();
+  if (parts_.at(static_cast<std::size_t>(index)).delimited && !text.empty()) text.remove_suffix(2);
+  return text;
 }
 
 }  // namespace zuv

@@ -16,8 +16,9 @@
 // - the part records are in message order, a nested multipart's parts in
 //   its place (container parts are replaced by their contents);
 // - a single-part message has exactly one record for the whole message;
-// - a multipart whose structure is broken (its boundary never appears as
-//   two delimiters) is one text/plain record over its body.
+// - a multipart whose structure is broken (its boundary never appears as a
+//   delimiter) is one text/plain record over its body; one whose closing
+//   delimiter is missing has its last part run to the end.
 // Delimiter lines are "--" boundary (closing: "--" boundary "--"), compared
 // exactly apart from blanks before the line end.
 #pragma once
@@ -39,10 +40,18 @@ inline constexpr int kMaxNesting = 32;
 struct MULTIPART_STRUCT {
   int headerStart = 0;  // the part's first line (its first header line)
   int bodyEnd = 0;      // the part's last line (the line before the next delimiter)
-  // The part's last header line; the body starts two lines after it. For a
-  // part without header lines this is the delimiter line before the part.
+  // The part's last header line. For a part without header lines this is
+  // the delimiter line before the part (-1 for a message without header).
   int headerEnd = 0;
-  std::string fileName;     // Content-Type name parameter
+  // The part's first body line: after the empty line that ends the header,
+  // or the line that ended the header without one. Past bodyEnd when the
+  // body is empty.
+  int bodyStart = 0;
+  // Whether a delimiter follows the part: the line break before it then
+  // belongs to the delimiter, not to the body (RFC 2046 5.1.1).
+  bool delimited = false;
+  // Content-Disposition filename, else Content-Type name (RFC 2183 2.3).
+  std::string fileName;
   std::string contentType;  // media type, "text/plain" when absent
   std::string charset;      // "US-ASCII " (trailing blank) when absent
   int encoding = kEncoding7Bit;
@@ -71,10 +80,14 @@ class CMailMessage {
   int LoadMessageText(MessageText&& raw);
 
   int GetPartCount() const { return static_cast<int>(parts_.size()); }
-  // The raw body lines of part `index`: headerEnd + 2 to bodyEnd, each with
-  // its CR LF (the last one's belongs to the following delimiter), as views
+  // The raw body lines of part `index`: bodyStart to bodyEnd, each with its
+  // CR LF (the last one's may belong to the following delimiter), as views
   // into the message; Text() gives them as one.
   MessageLines GetPartBody(int index) const;
+  // The part's raw body as the part holds it: the body lines without the
+  // line break that belongs to a following delimiter. What is decoded and
+  // saved.
+  std::string_view GetPartText(int index) const;
   const std::string& GetPartFileName(int index) const { return parts_.at(static_cast<std::size_t>(index)).fileName; }
   const std::string& GetPartContentType(int index) const {
     return parts_.at(static_cast<std::size_t>(index)).contentType;
@@ -95,9 +108,14 @@ class CMailMessage {
   const std::string& MessageBoundary() const { return messageBoundary_; }
 
  private:
-  bool Split(int first, int end, const std::string& boundary, int depth, bool& broken);
-  void AddPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header);
-  void AddTextPart(int headerStart, int headerEnd, int bodyEnd, const CMailHeaderInfo& header);
+  // Parses the header section of lines [first, end) into the working
+  // header; returns its last line's index and sets the body's first line.
+  int TakeHeader(int first, int end, int& bodyStart);
+  bool Split(int first, int end, bool endIsDelimiter, const std::string& boundary, int depth, bool& broken);
+  void AddPart(int headerStart, int headerEnd, int bodyStart, int bodyEnd, bool delimited,
+               const CMailHeaderInfo& header);
+  void AddTextPart(int headerStart, int headerEnd, int bodyStart, int bodyEnd, bool delimited,
+                   const CMailHeaderInfo& header);
   int Refuse(const char* utf8Text);
   int SplitLoaded();
 

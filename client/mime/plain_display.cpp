@@ -17,6 +17,7 @@
 #include "platform/background_writer.h"
 #include "platform/file_io.h"
 #include "platform/large_buffer.h"
+#include "platform/local_encoding.h"
 #include "platform/paths.h"
 
 namespace zuv {
@@ -79,20 +80,26 @@ bool writeQuotedPrintable(std::string_view text, std::FILE* file) {
 // a text shown is, whatever carried it; saved attachments and everything
 // that is not text keep their bytes.
 bool convertedAfterDecoding(const CMailMessage& message, int index, PartText rule) {
-  return rule == PartText::ByCharset && message.GetPartContentType(index).starts_with("text/");
+  return rule != PartText::ForSaving && message.GetPartContentType(index).starts_with("text/");
 }
 
 bool transferEncoded(int encoding) { return encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable; }
+
+CByteBuffer convertText(const std::string& charset, CByteBuffer text, Ui& ui, PartText rule) {
+  if (rule != PartText::Unicode) return u_ConvertCharset(charset, std::move(text), ui);
+  const std::string utf8 = u_ReceivedTextToUtf8(charset, {text.Data(), text.Length()}, ui);
+  return CByteBuffer(utf8.data(), utf8.size());
+}
 
 }  // namespace
 
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText rule) {
   const int encoding = message.GetPartEncoding(index);
-  const std::string_view text = message.GetPartBody(index).Text();
+  const std::string_view text = message.GetPartText(index);
   if (!transferEncoded(encoding)) {
-    const std::string_view charset =
-        rule == PartText::AlwaysJis ? std::string_view("iso-2022-jp") : std::string_view(message.GetPartCharset(index));
-    return u_ConvertCharset(charset, CByteBuffer(text.data(), text.size()), ui);
+    const std::string& charset = message.GetPartCharset(index);
+    if (rule == PartText::ForSaving && !IsJisCharset(charset)) return CByteBuffer(text.data(), text.size());
+    return convertText(charset, CByteBuffer(text.data(), text.size()), ui, rule);
   }
   CByteBuffer decoded;
   if (encoding == kEncodingBase64) {
@@ -101,7 +108,7 @@ CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText 
     QPDecodeText(text, decoded);
   }
   if (convertedAfterDecoding(message, index, rule)) {
-    return u_ConvertCharset(message.GetPartCharset(index), std::move(decoded), ui);
+    return convertText(message.GetPartCharset(index), std::move(decoded), ui, rule);
   }
   return decoded;
 }
@@ -118,20 +125,26 @@ bool DecodePartToFile(const CMailMessage& message, int index, const std::string&
   if (!file) return false;
   bool written = false;
   if (!streamed) {
-    written = writeBytes(file.get(), bytes.Data(), bytes.Length());
+    written = (rule != PartText::Unicode || writeBytes(file.get(), kUtf8Mark.data(), kUtf8Mark.size())) &&
+              writeBytes(file.get(), bytes.Data(), bytes.Length());
   } else {
-    const std::string_view text = message.GetPartBody(index).Text();
+    const std::string_view text = message.GetPartText(index);
     written = encoding == kEncodingBase64 ? writeBase64(text, file.get()) : writeQuotedPrintable(text, file.get());
   }
   return std::fclose(file.release()) == 0 && written;
 }
 
-std::string TempPartPath(const std::string& partName, int index) {
+std::string PlainPartName(const std::string& partName, int index, bool keepEmpty) {
+  if (partName.empty() && keepEmpty) return {};
   const std::string fallback = "part" + std::to_string(index) + ".bin";
   std::string name = partName;
   if (!isPlainFileName(name)) name = sanitizeFileName(name, fallback);
   if (!isPlainFileName(name)) name = fallback;
-  return std::string(".\\temp\\") + name;
+  return name;
+}
+
+std::string TempPartPath(const std::string& partName, int index) {
+  return std::string(".\\temp\\") + PlainPartName(partName, index);
 }
 
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {
@@ -193,8 +206,13 @@ std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui) {
       }
     }
   }
-  if (!DecodePartToFile(message, body, bodyFile, ui)) return std::nullopt;
+  if (!DecodePartToFile(message, body, bodyFile, ui, PartText::Unicode)) return std::nullopt;
   return bodyFile;
+}
+
+std::string BodyFileUtf8(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
+  return utf8FromLocal(std::string(bytes));
 }
 
 }  // namespace zuv

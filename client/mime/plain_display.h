@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/mail_store.h"
 #include "mime/byte_buffer.h"
@@ -25,27 +26,43 @@ inline constexpr const char* kBodyTextFile = ".\\temp\\bodydata.txt";
 inline constexpr const char* kBodyHtmlFile = ".\\temp\\bodydata.htm";
 
 // How a part that is neither base64 nor quoted-printable is converted: by
-// its charset (display), or always from ISO-2022-JP whatever its charset
-// says (saving an attachment).
-enum class PartText { ByCharset, AlwaysJis };
+// its charset (display), or only when it is ISO-2022-JP text (saving: the
+// one conversion a saved text gets, into the local encoding; text in any
+// other charset is saved as it arrived).
+// Unicode is the display's rule for the body it shows: converted as
+// ByCharset, but into UTF-8, so that no character of the sender's charset is
+// lost on the way to the mail view.
+enum class PartText { ByCharset, ForSaving, Unicode };
 
-// The decoded bytes of part `index`: base64 (code 4) or quoted-printable
+// What a body file in UTF-8 begins with; a body file without it (a decrypted
+// body, a part shown as it arrived) is in the local encoding.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// A body file's bytes as UTF-8 text, by the rule above.
+std::string BodyFileUtf8(std::string_view bytes);
+
+// The decoded bytes of part `index` (its body without the line break that
+// belongs to a following delimiter): base64 (code 4) or quoted-printable
 // (code 5) decoded, a text/* part then converted from its charset when
-// shown (ByCharset); any other part converted from its charset ("utf-8",
-// "euc-jp", "iso-2022-jp", compared lower-cased; any other charset leaves
-// it unchanged), or from ISO-2022-JP for AlwaysJis. A base64 or
-// quoted-printable part saved (AlwaysJis) keeps its decoded bytes.
+// shown (ByCharset); any other part converted from its charset (the
+// charset layer's u_ConvertCharset), or for ForSaving only from
+// ISO-2022-JP. A base64 or quoted-printable part saved (ForSaving) keeps its
+// decoded bytes.
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText text = PartText::ByCharset);
 
 // DecodePart into the file at `path` (created or truncated, raw bytes, every
-// byte of the result). False when the file cannot be written; nothing is
-// shown then.
+// byte of the result; a text converted into UTF-8 after kUtf8Mark). False
+// when the file cannot be written; nothing is shown then.
 bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui,
                       PartText text = PartText::ByCharset);
 
-// ".\temp\" followed by the part's name, made safe: a name that is not a
-// plain file name is sanitised, and one that leaves nothing usable becomes
-// "part<index>.bin".
+// The part's name made safe, as any name from outside before it becomes
+// or suggests a path: a name that is not a plain file name is sanitised, and
+// one that leaves nothing usable becomes "part<index>.bin"; no name at all
+// stays empty when `keepEmpty`.
+std::string PlainPartName(const std::string& partName, int index, bool keepEmpty = false);
+
+// ".\temp\" followed by PlainPartName.
 std::string TempPartPath(const std::string& partName, int index);
 
 // WriteMessageFile and CMailMessage::LoadMessage of that file at once, with
@@ -54,9 +71,10 @@ std::string TempPartPath(const std::string& partName, int index);
 // `loaded` is LoadMessage's result, 0 unless the file was written.
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded);
 
-// The plain display of a loaded message: writes the body file (and the gif
-// parts of an HTML body) and returns the body file name, or nothing when a
-// file could not be written or the message has no part.
+// The plain display of a loaded message: writes the body file (a text in
+// UTF-8, by the Unicode rule, and the gif parts of an HTML body) and returns
+// the body file name, or nothing when a file could not be written or the
+// message has no part.
 std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui);
 
 }  // namespace zuv

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,12 @@ std::string utf8FromLocal(const std::string& local);
 // UTF-8 -> CP932; characters CP932 lacks become "?". Reports through
 // `lossless` (when given) whether every character was kept.
 std::string localFromUtf8(const std::string& utf8, bool* lossless = nullptr);
+
+// Text in a received charset (a MIME charset name glibc iconv knows, such
+// as ISO-8859-x, Windows-125x, KOI8-R/U, GB2312/GBK/GB18030, Big5, EUC-KR or
+// UTF-7; compared without regard to case) -> UTF-8. Each byte that is not
+// part of a valid sequence there becomes one U+FFFD, so the character after
+// it always arrives. Nothing when iconv does not know the charset.
+std::optional<std::string> utf8FromCharset(std::string_view charset, std::string_view bytes);
 
 }  // namespace zuv

@@ -318,8 +318,9 @@ TEST_F(Display, HostilePartNameStaysInsideTheWorkingFolders) {
 }
 
 // Saving a part of a message that is not encrypted: no question, the part
-// decoded, text parts always read as ISO-2022-JP, the dialog's default
-// extension following the whole message's media type.
+// decoded, text saved as it arrived but for ISO-2022-JP text (saved in the
+// local encoding), the dialog's default extension following the whole
+// message's media type and its default name a plain file name.
 struct PlainSaveCase {
   const char* name;
   const char* raw;
@@ -327,23 +328,34 @@ struct PlainSaveCase {
   std::string saved;
   bool localText;  // `saved` is UTF-8 text, saved in the local encoding
   const char* extension;
+  const char* defaultName;
 };
 
 const PlainSaveCase kPlainSaveCases[] = {
-    {"TextPartReadAsJisWhateverItsCharset",
-     "Subject: j\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n\x1B$B$3$s$K$A$O\x1B(B\r\n", 0,
-     "こんにちは\r\n", true, "txt"},
-    {"HtmlMessage", "Subject: h\r\nContent-Type: text/html; charset=euc-jp\r\n\r\n<p>\x1B$B$\"\x1B(B</p>\r\n", 0,
-     "<p>あ</p>\r\n", true, "htm"},
+    {"JisTextSavedInTheLocalEncoding",
+     "Subject: j\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n\r\n\x1B$B$3$s$K$A$O\x1B(B\r\n", 0,
+     "こんにちは\r\n", true, "txt", ""},
+    {"OtherTextSavedAsItArrived",
+     "Subject: u\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\nform\xC3\xA1t\r\n",
+     0, "form\xC3\xA1t\r\n", false, "txt", ""},
+    {"HtmlMessage", "Subject: h\r\nContent-Type: text/html; charset=iso-2022-jp\r\n\r\n<p>\x1B$B$\"\x1B(B</p>\r\n", 0,
+     "<p>あ</p>\r\n", true, "htm", ""},
     {"Base64AttachmentOfMixedMessage",
      "Subject: m\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
      "hi\r\n--b\r\nContent-Type: application/octet-stream; name=\"a.bin\"\r\n"
      "Content-Transfer-Encoding: base64\r\n\r\nAAEC\r\n/w==\r\n--b--\r\n",
-     1, std::string("\x00\x01\x02\xFF", 4), false, ""},
+     1, std::string("\x00\x01\x02\xFF", 4), false, "", "a.bin"},
     {"QuotedPrintableKeepsItsBytes",
      "Subject: q\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
      "=E3=81=82=\r\n",
-     0, "\xE3\x81\x82", false, "txt"},
+     0, "\xE3\x81\x82", false, "txt", ""},
+    // A name from the message, however encoded, is offered only as a plain
+    // file name.
+    {"HostileNameOfferedAsAPlainName",
+     "Subject: n\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nhi\r\n--b\r\n"
+     "Content-Type: application/octet-stream\r\nContent-Disposition: attachment;\r\n"
+     " filename*=UTF-8''..%2F..%2F.bashrc\r\n\r\nx\r\n--b--\r\n",
+     1, "x", false, "", "_.._.bashrc"},
 };
 
 class SavePlain : public Display, public ::testing::WithParamInterface<PlainSaveCase> {};
@@ -357,7 +369,7 @@ TEST_P(SavePlain, DecodesThePartWithoutAsking) {
     EXPECT_EQ(save(id, c.part, asIs), SaveOutcome::Saved);
     EXPECT_EQ(text(readFile(start / "saved.out")), c.localText ? sj(c.saved) : c.saved);
     ASSERT_EQ(ui.fileChoices.size(), 1u);
-    EXPECT_EQ(ui.fileChoices[0].defaultName, message.GetPartFileName(c.part));
+    EXPECT_EQ(ui.fileChoices[0].defaultName, c.defaultName);
     EXPECT_EQ(ui.fileChoices[0].defaultExtension, c.extension);
   }
   EXPECT_EQ(ui.texts(), std::vector<std::string>{});

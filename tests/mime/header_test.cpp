@@ -47,6 +47,7 @@ const std::map<std::string, Getter> kGetters = {
     {"boundary", &CMailHeaderInfo::GetBoundary},
     {"charset", &CMailHeaderInfo::GetCharset},
     {"name", &CMailHeaderInfo::GetName},
+    {"filename", &CMailHeaderInfo::GetFileName},
     {"protocol", &CMailHeaderInfo::GetProtocol},
 };
 
@@ -71,7 +72,13 @@ const HeaderCase kCases[] = {
     {"EucAndJisWords",
      "From: =?EUC-JP?B?xvzL3A==?= =?iso-2022-jp?b?GyRCJCIbKEI=?= <a@example.jp>\r\n",
      {{"from", "日本あ <a@example.jp>"}}},
-    {"UnknownCharsetKeepsDecodedBytes", "Subject: =?x-sjis?Q?=82=A0?=\r\n", {{"subject", "あ"}}},
+    {"ShiftJisWordKeepsItsBytes", "Subject: =?x-sjis?Q?=82=A0?=\r\n", {{"subject", "あ"}}},
+    // Other charsets through iconv into the local encoding: what it lacks
+    // is one "?", the character after it stays.
+    {"Latin1AndKoi8rWords",
+     "Subject: =?iso-8859-1?Q?Fran=E7ois_M=FCller?= =?KOI8-R?B?8NLJ18XU?=\r\n",
+     {{"subject", "Fran?ois M?llerПривет"}}},
+    {"UnknownCharsetWordMarksEveryByteBeyondAscii", "Subject: =?x-unknown?Q?a=E9b?=\r\n", {{"subject", "a?b"}}},
     {"UnfoldingRemovesOnlyTheLineBreak",
      "Subject: Meeting about\r\n the budget\r\nDate: Tue,\r\n 15 Jan 2013 10:00:00\r\n +0900\r\n",
      {{"subject", "Meeting about the budget"}, {"date", "Tue, 15 Jan 2013 10:00:00 +0900"}}},
@@ -109,12 +116,36 @@ const HeaderCase kCases[] = {
     {"ParametersAnyCaseMediaTypeLowerCased",
      "Content-Type: TEXT/HTML; CHARSET=Shift_JIS; Name=\"a b.html\"; protocol=\"application/x\"\r\n",
      {{"media", "text/html"}, {"charset", "Shift_JIS"}, {"name", "a b.html"}, {"protocol", "application/x"}}},
-    {"UnfoldedParametersAndFilenameCountsAsName",
-     "Content-Type: application/pdf;\r\n\tfilename=\"x.pdf\"\r\nContent-Disposition: attachment; "
+    {"UnfoldedParametersDispositionFilenameComesFirst",
+     "Content-Type: application/pdf;\r\n\tname=\"x.pdf\"\r\nContent-Disposition: attachment; "
      "filename=\"y.pdf\"\r\n",
      {{"media", "application/pdf"},
       {"name", "x.pdf"},
+      {"filename", "y.pdf"},
       {"disposition", "Content-Disposition: attachment; filename=\"y.pdf\""}}},
+    {"NameFromContentTypeWhenTheDispositionHasNone",
+     "Content-Type: image/png; name=a.png\r\nContent-Disposition: inline\r\n",
+     {{"name", "a.png"}, {"filename", "a.png"}}},
+    {"FilenameIsNoName", "Content-Type: application/pdf; filename=x.pdf\r\n", {{"name", ""}, {"filename", ""}}},
+    // RFC 2231: percent-encoded values with their charset, continuations
+    // joined by number (in any order), a plain value losing to them.
+    {"Rfc2231ExtendedValue",
+     "Content-Disposition: attachment; filename*=UTF-8''%E8%A6%8B%E7%A9%8D%E6%9B%B8.pdf\r\n",
+     {{"filename", "見積書.pdf"}}},
+    {"Rfc2231Continuations",
+     "Content-Type: application/pdf;\r\n name*1*=%E6%9B%B8.pdf;\r\n name*0*=utf-8'ja'%E8%A6%8B%E7%A9%8D;\r\n"
+     " name=\"fallback.pdf\"\r\n",
+     {{"name", "見積書.pdf"}}},
+    {"Rfc2231PlainContinuationsAndIso2022Jp",
+     "Content-Disposition: attachment;\r\n filename*0=\"long \\\"quoted\\\" \";\r\n filename*1=name.txt; filename*3=gap\r\n"
+     "Content-Type: text/plain; name*=iso-2022-jp''%1B%24B%24%22%1B%28B.txt\r\n",
+     {{"filename", "long \"quoted\" name.txt"}, {"name", "あ.txt"}}},
+    {"Rfc2231BrokenEscapesStay", "Content-Disposition: inline; filename*=us-ascii'en'100%25%zz%4\r\n",
+     {{"filename", "100%%zz%4"}}},
+    // RFC 2045 5.2: what is no media type is text/plain.
+    {"InvalidMediaTypeIsTextPlain", "Content-Type: <html>\r\n", {{"media", "text/plain"}}},
+    {"MediaTypeWithoutSubtypeIsTextPlain", "Content-Type: text; charset=koi8-r\r\n",
+     {{"media", "text/plain"}, {"charset", "koi8-r"}}},
     {"SecondContentTypeKeepsUnmatchedParameters",
      "Content-Type: multipart/mixed; boundary=b1\r\nContent-Type: text/plain\r\n",
      {{"media", "text/plain"}, {"boundary", "b1"}}},
@@ -157,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Header, HeaderCases, ::testing::ValuesIn(kCases),
 TEST(Header, EveryUnfoldedLineGivesOneDecodedLineEndingInCrLf) {
   RecordingUi ui;
   CMailHeaderInfo header;
-  header.ParseHeaderLines(linesOf("A: 1\r\n 2\r\nB: =?utf-8?B?44GC?=\r\n\tC\r\nD\r\n"), ui);
+  header.ParseHeaderLines(linesOf("A: 1\r\n 2\r\nB: =?utf-8?B?44GC?=\r\n\tC\r\nD:\r\n"), ui);
   EXPECT_EQ(header.GetRawLines().size(), 5u);
-  EXPECT_EQ(header.GetDecodedLines(), (std::vector<std::string>{"A: 1 2\r\n", sj("B: あ\tC\r\n"), "D\r\n"}));
+  EXPECT_EQ(header.GetDecodedLines(), (std::vector<std::string>{"A: 1 2\r\n", sj("B: あ\tC\r\n"), "D:\r\n"}));
 }
 
 TEST(Header, TakesLinesUpToTheFirstEmptyLineAndResetsTheRecord) {
@@ -170,6 +201,14 @@ TEST(Header, TakesLinesUpToTheFirstEmptyLineAndResetsTheRecord) {
   EXPECT_EQ(header.GetRawLines().size(), 2u);
   EXPECT_EQ(header.GetTo(), "");
   EXPECT_EQ(header.GetTransferEncoding(), 4);
+
+  // A line that is no field and no continuation ends the section too.
+  ASSERT_TRUE(header.ParseHeaderLines(linesOf("From a@x Mon Jan 14 10:00:00 2013\r\nSubject: s\r\n"
+                                              "Dear Sir: hello\r\nTo: body@x\r\n"),
+                                      ui));
+  EXPECT_EQ(header.GetRawLines().size(), 2u);
+  EXPECT_EQ(header.GetSubject(), "s");
+  EXPECT_EQ(header.GetTo(), "");
 
   // A first line that is empty: nothing taken, only the defaults remain.
   EXPECT_FALSE(header.ParseHeaderLines(linesOf("\r\nSubject: s\r\n"), ui));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/mail_store.h"
+#include "mime/plain_display.h"
 #include "mime_fixture.h"
 #include "platform/local_encoding.h"
 #include "support/recording_ui.h"
@@ -95,11 +96,11 @@ TEST_F(MailCommands, ImportedMessageIsListedShownAndMarkedRead) {
 
   const ToolResult shown = zuv({"show", "1"});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, "こんにちは\r\n");
+  EXPECT_EQ(shown.out, "こんにちは");
   const Bytes raw = readFile(dir / "temp/mimedata.txt");
   EXPECT_EQ(std::string(raw.begin(), raw.end()), kMixed);
   const Bytes body = readFile(dir / "temp/bodydata.txt");
-  EXPECT_EQ(std::string(body.begin(), body.end()), sj("こんにちは\r\n"));
+  EXPECT_EQ(std::string(body.begin(), body.end()), std::string(kUtf8Mark) + "こんにちは");
   EXPECT_EQ(column(linesOf(zuv({"list", "inbox"}).out).at(1), 7), "0");
   EXPECT_EQ(column(linesOf(zuv({"list", "inbox"}).out).at(0), 7), "1");
 }
@@ -175,7 +176,7 @@ TEST_F(MailCommands, ShowWritesAnHtmlBodyWithItsImages) {
       "--r--\r\n");
   const ToolResult shown = zuv({"show", id});
   ASSERT_EQ(shown.status, 0) << shown.err;
-  EXPECT_EQ(shown.out, "<p>あ</p>\r\n");
+  EXPECT_EQ(shown.out, "<p>あ</p>");
   EXPECT_TRUE(fs::exists(dir / "temp/bodydata.htm"));
   const Bytes gif = readFile(dir / "temp/_pic.gif");
   EXPECT_EQ(std::string(gif.begin(), gif.end()), "GIF89a");
@@ -208,9 +209,9 @@ TEST_F(MailCommands, CorpusThroughShowPartsAndSave) {
     const ToolResult shown = zuv({"show", id});
     ASSERT_EQ(shown.status, 0) << shown.err;
     const Bytes body = fromHex(c.at("Body"));
-    std::string local(body.begin(), body.end());
-    local.erase(std::min(local.find('\0'), local.size()));
-    EXPECT_EQ(shown.out, utf8FromLocal(local));
+    std::string bytes(body.begin(), body.end());
+    bytes.erase(std::min(bytes.find('\0'), bytes.size()));
+    EXPECT_EQ(shown.out, BodyFileUtf8(bytes));
 
     const ToolResult parts = zuv({"parts", id});
     ASSERT_EQ(parts.status, 0) << parts.err;
@@ -218,6 +219,8 @@ TEST_F(MailCommands, CorpusThroughShowPartsAndSave) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::stoi(c.at("Parts"))));
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string want = c.at("Part" + std::to_string(i));
+      const Bytes name = fromHex(want.substr(0, want.find('|')));
+      EXPECT_EQ(column(lines[i], 1), utf8FromLocal(std::string(name.begin(), name.end()))) << i;
       EXPECT_EQ(column(lines[i], 2), want.substr(want.find('|') + 1, want.find('|', want.find('|') + 1) - want.find('|') - 1));
       const auto saved = c.fields.find("Saved" + std::to_string(i));
       if (saved == c.fields.end()) continue;

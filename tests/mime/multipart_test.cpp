@@ -17,10 +17,10 @@ namespace {
 constexpr const char* kPath = ".\\temp\\mimedata.txt";
 
 struct Record {
-  int headerStart, headerEnd, bodyEnd;
+  int headerStart, headerEnd, bodyStart, bodyEnd;
   std::string contentType, fileName, charset;
   int encoding;
-  std::string body;  // the raw body lines joined
+  std::string text;  // the part's own bytes (GetPartText)
 };
 
 struct StructureCase {
@@ -33,21 +33,44 @@ const StructureCase kStructures[] = {
     {"SinglePartIsOneRecord",
      "Subject: s\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: "
      "base64\r\n\r\nPGI+\r\nPC9iPg==\r\n",
-     {{0, 2, 5, "text/html", "", "utf-8", 4, "PGI+\r\nPC9iPg==\r\n"}}},
-    {"NoEmptyLineMeansOneLineHeader",
-     "Subject: a\r\nTo: b\r\nline 2\r\nline 3\r\n",
-     {{0, 0, 3, "text/plain", "", "US-ASCII ", 0, "line 2\r\nline 3\r\n"}}},
+     {{0, 2, 4, 5, "text/html", "", "utf-8", 4, "PGI+\r\nPC9iPg==\r\n"}}},
+    // RFC 5322 2.2: the header section ends at the first line that is no
+    // field and no continuation; the body starts there.
+    {"HeaderEndsAtTheFirstLineThatIsNoField",
+     "Subject: a\r\nTo: b\r\n folded\r\nline 2: not a field\r\nline 3\r\n",
+     {{0, 2, 3, 4, "text/plain", "", "US-ASCII ", 0, "line 2: not a field\r\nline 3\r\n"}}},
+    {"HeaderOnlyMessageKeepsEveryField",
+     "Subject: s\r\nTo: t@example.jp\r\nContent-Type: text/html; charset=utf-8\r\n",
+     {{0, 2, 3, 2, "text/html", "", "utf-8", 0, ""}}},
+    {"MessageWithoutHeaderIsAllBody",
+     "just text\r\nSubject: not a header\r\n",
+     {{0, -1, 0, 1, "text/plain", "", "US-ASCII ", 0, "just text\r\nSubject: not a header\r\n"}}},
     {"OnlyPartThenClosingDelimiter",
      "Content-Type: multipart/mixed; boundary=b\r\n\r\npreamble\r\n--b\r\nContent-Type: text/plain; name=a.txt\r\n\r\n"
      "hello\r\n--b--\r\nepilogue\r\n",
-     {{4, 4, 6, "text/plain", "a.txt", "US-ASCII ", 0, "hello\r\n"}}},
+     {{4, 4, 6, 6, "text/plain", "a.txt", "US-ASCII ", 0, "hello"}}},
     {"LfLineEndsBecomeCrLf",
-     "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhello\nworld\n--b--\n",
-     {{3, 3, 6, "text/plain", "", "US-ASCII ", 0, "hello\r\nworld\r\n"}}},
-    {"TwoDelimitersWithoutClosingGiveOneRecord",
+     "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nhello\nworld\n\n--b--\n",
+     {{3, 3, 5, 7, "text/plain", "", "US-ASCII ", 0, "hello\r\nworld\r\n"}}},
+    // RFC 2046 5.1.1: without the closing delimiter the last part runs to
+    // the end of the message and keeps every line.
+    {"MissingClosingDelimiterLastPartRunsToTheEnd",
      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n--b\r\n"
-     "Content-Type: image/gif\r\n\r\ndropped\r\n",
-     {{3, 3, 5, "text/plain", "", "US-ASCII ", 0, "x\r\n"}}},
+     "Content-Type: text/x-diff; name=fix.patch\r\n\r\n--- a\r\n+++ b\r\n",
+     {{3, 3, 5, 5, "text/plain", "", "US-ASCII ", 0, "x"},
+      {7, 7, 9, 10, "text/x-diff", "fix.patch", "US-ASCII ", 0, "--- a\r\n+++ b\r\n"}}},
+    {"OneDelimiterWithoutCloseIsOnePart",
+     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n",
+     {{3, 2, 4, 4, "text/plain", "", "US-ASCII ", 0, "x\r\n"}}},
+    // An inner multipart that lacks its close ends at the outer delimiter,
+    // which takes the line break before it.
+    {"InnerMissingCloseEndsAtTheOuterDelimiter",
+     "Content-Type: multipart/mixed; boundary=o\r\n\r\n"
+     "--o\r\nContent-Type: multipart/alternative; boundary=i\r\n\r\n--i\r\n\r\na\r\n--i\r\n\r\nb\r\n"
+     "--o\r\nContent-Type: image/gif; name=g.gif\r\n\r\nG\r\n--o--\r\n",
+     {{6, 5, 7, 7, "text/plain", "", "US-ASCII ", 0, "a"},
+      {9, 8, 10, 10, "text/plain", "", "US-ASCII ", 0, "b"},
+      {12, 12, 14, 14, "image/gif", "g.gif", "US-ASCII ", 0, "G"}}},
     {"NestedPartsTakeTheirContainersPlace",
      "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n"
      "--outer\r\nContent-Type: multipart/alternative; boundary=\"inner\"\r\n\r\n"
@@ -56,26 +79,33 @@ const StructureCase kStructures[] = {
      "--inner--\r\n\r\n"
      "--outer\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\nJVBE\r\n"
      "--outer--\r\n",
-     {{6, 6, 8, "text/plain", "", "iso-2022-jp", 0, "plain\r\n"},
-      {10, 11, 13, "text/html", "", "utf-8", 5, "<p>=\r\n"},
-      {17, 18, 20, "application/pdf", "r.pdf", "US-ASCII ", 4, "JVBE\r\n"}}},
+     {{6, 6, 8, 8, "text/plain", "", "iso-2022-jp", 0, "plain"},
+      {10, 11, 13, 13, "text/html", "", "utf-8", 5, "<p>="},
+      {17, 18, 20, 20, "application/pdf", "r.pdf", "US-ASCII ", 4, "JVBE"}}},
     {"DelimiterCaseMattersTrailingBlanksDoNot",
      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--B\r\n\r\nx\r\n--b \r\n\r\ny\r\n--b-- \t\r\n",
-     {{6, 5, 7, "text/plain", "", "US-ASCII ", 0, "y\r\n"}}},
+     {{6, 5, 7, 7, "text/plain", "", "US-ASCII ", 0, "y"}}},
     {"AdjacentNestedMultipartsAreBothReplaced",
      "Content-Type: multipart/mixed; boundary=o\r\n\r\n"
      "--o\r\nContent-Type: multipart/alternative; boundary=i1\r\n\r\n--i1\r\n\r\na\r\n--i1\r\n\r\nb\r\n--i1--\r\n"
      "--o\r\nContent-Type: multipart/alternative; boundary=i2\r\n\r\n--i2\r\n\r\nc\r\n--i2--\r\n"
      "--o--\r\n",
-     {{6, 5, 7, "text/plain", "", "US-ASCII ", 0, "a\r\n"},
-      {9, 8, 10, "text/plain", "", "US-ASCII ", 0, "b\r\n"},
-      {16, 15, 17, "text/plain", "", "US-ASCII ", 0, "c\r\n"}}},
+     {{6, 5, 7, 7, "text/plain", "", "US-ASCII ", 0, "a"},
+      {9, 8, 10, 10, "text/plain", "", "US-ASCII ", 0, "b"},
+      {16, 15, 17, 17, "text/plain", "", "US-ASCII ", 0, "c"}}},
     {"PartStartingWithEmptyLineHasNoHeader",
-     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\n--b--\r\n",
-     {{3, 2, 4, "text/plain", "", "US-ASCII ", 0, "body\r\n"}}},
+     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\n\r\n--b--\r\n",
+     {{3, 2, 4, 5, "text/plain", "", "US-ASCII ", 0, "body\r\n"}}},
     {"PartWithoutEmptyLineIsAllHeader",
      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: image/gif\r\nX: y\r\n--b--\r\n",
-     {{3, 4, 4, "image/gif", "", "US-ASCII ", 0, ""}}},
+     {{3, 4, 5, 4, "image/gif", "", "US-ASCII ", 0, ""}}},
+    // A line that is no field ends a part's header: it is the first body
+    // line, and the part and its header stay.
+    {"PartHeaderEndsAtTheFirstLineThatIsNoField",
+     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n"
+     "Content-Transfer-Encoding: base64\r\n44GC\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nsecond\r\n--b--\r\n",
+     {{3, 4, 5, 6, "text/plain", "", "utf-8", 4, "44GC\r\n"},
+      {8, 8, 10, 10, "text/plain", "", "US-ASCII ", 0, "second"}}},
     {"ThirdLevelIsSplitToo",
      "Content-Type: multipart/mixed; boundary=L1\r\n\r\n"
      "--L1\r\nContent-Type: multipart/alternative; boundary=L2\r\n\r\n"
@@ -83,23 +113,31 @@ const StructureCase kStructures[] = {
      "text/html\r\n\r\nh\r\n--L3--\r\n"
      "--L2\r\nContent-Type: text/plain\r\n\r\nt\r\n--L2--\r\n"
      "--L1--\r\n",
-     {{9, 9, 11, "text/html", "", "US-ASCII ", 0, "h\r\n"}, {14, 14, 16, "text/plain", "", "US-ASCII ", 0, "t\r\n"}}},
+     {{9, 9, 11, 11, "text/html", "", "US-ASCII ", 0, "h"}, {14, 14, 16, 16, "text/plain", "", "US-ASCII ", 0, "t"}}},
+    // RFC 2045 5.2: what is no media type is text/plain; a boundary
+    // parameter splits only a multipart.
+    {"InvalidMediaTypeIsTextPlain",
+     "Content-Type: <html>\r\n\r\n<p>x</p>\r\n",
+     {{0, 0, 2, 2, "text/plain", "", "US-ASCII ", 0, "<p>x</p>\r\n"}}},
+    {"BoundaryOnATextTypeSplitsNothing",
+     "Content-Type: text/plain; charset=utf-8; boundary=b\r\n\r\n--b\r\n\r\nx\r\n--b--\r\n",
+     {{0, 0, 2, 5, "text/plain", "", "utf-8", 0, "--b\r\n\r\nx\r\n--b--\r\n"}}},
 };
 
 // Broken structures still load: "MIMEの構造が変です" is shown and what could
 // not be split is one text part.
 const StructureCase kBroken[] = {
-    {"OneDelimiterOnly",
-     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n",
-     {{0, 0, 4, "text/plain", "", "US-ASCII ", 0, "--b\r\n\r\nx\r\n"}}},
+    {"BoundaryNeverAppears",
+     "Content-Type: multipart/mixed; boundary=b\r\n\r\n--bb\r\n\r\nx\r\n",
+     {{0, 0, 2, 4, "text/plain", "", "US-ASCII ", 0, "--bb\r\n\r\nx\r\n"}}},
     {"BoundaryDiffersFromTheDeclaredOne",
      "Content-Type: multipart/mixed; boundary=\"declared\"; charset=utf-8\r\n\r\n--other\r\n\r\nhello\r\n--other--\r\n",
-     {{0, 0, 5, "text/plain", "", "utf-8", 0, "--other\r\n\r\nhello\r\n--other--\r\n"}}},
+     {{0, 0, 2, 5, "text/plain", "", "utf-8", 0, "--other\r\n\r\nhello\r\n--other--\r\n"}}},
     {"BrokenNestedLevelBecomesText",
      "Content-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: text/plain\r\n\r\nt\r\n"
      "--o\r\nContent-Type: multipart/alternative; boundary=i\r\n\r\nno inner delimiter\r\n--o--\r\n",
-     {{3, 3, 5, "text/plain", "", "US-ASCII ", 0, "t\r\n"},
-      {7, 7, 9, "text/plain", "", "US-ASCII ", 0, "no inner delimiter\r\n"}}},
+     {{3, 3, 5, 5, "text/plain", "", "US-ASCII ", 0, "t"},
+      {7, 7, 9, 9, "text/plain", "", "US-ASCII ", 0, "no inner delimiter"}}},
 };
 
 void expectRecords(const CMailMessage& message, const std::vector<Record>& records) {
@@ -110,6 +148,7 @@ void expectRecords(const CMailMessage& message, const std::vector<Record>& recor
     const MULTIPART_STRUCT& got = message.Parts()[static_cast<std::size_t>(i)];
     EXPECT_EQ(got.headerStart, want.headerStart);
     EXPECT_EQ(got.headerEnd, want.headerEnd);
+    EXPECT_EQ(got.bodyStart, want.bodyStart);
     EXPECT_EQ(got.bodyEnd, want.bodyEnd);
     EXPECT_EQ(message.GetPartContentType(i), want.contentType);
     EXPECT_EQ(message.GetPartFileName(i), want.fileName);
@@ -117,8 +156,10 @@ void expectRecords(const CMailMessage& message, const std::vector<Record>& recor
     EXPECT_EQ(message.GetPartEncoding(i), want.encoding);
     std::string joined;
     for (const std::string_view line : message.GetPartBody(i)) joined += line;
-    EXPECT_EQ(joined, want.body);
-    EXPECT_EQ(message.GetPartBody(i).Text(), want.body);
+    EXPECT_EQ(message.GetPartBody(i).Text(), joined);
+    EXPECT_EQ(message.GetPartText(i), want.text);
+    // The line break a delimiter takes is the only difference.
+    EXPECT_EQ(joined, want.text + (got.delimited && !joined.empty() ? "\r\n" : ""));
   }
 }
 

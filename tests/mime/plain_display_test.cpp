@@ -51,17 +51,20 @@ struct DisplayCase {
   std::map<std::string, std::string> more;  // other files under temp/
 };
 
+// A body file in UTF-8, as the display writes a converted text.
+std::string u8(const std::string& text) { return std::string(kUtf8Mark) + text; }
+
 const DisplayCase kDisplays[] = {
     {"HtmlBodyWritesItsGifsFirst",
      mixed({kPlain, kHtmlUtf8, kGifA, kGifB}),
      "bodydata.htm",
-     "<p>" + sj("あ") + "</p>\r\n",
+     u8("<p>あ</p>"),
      {{"a.gif", "GIF89a"}, {"b.gif", "GIF87a"}}},
     {"HtmlAttachmentEndsTheHtmlSearch",
      mixed({"Content-Type: text/html\r\nContent-Disposition: attachment; filename=x.htm\r\n\r\n<b>x</b>\r\n",
             "Content-Type: image/png\r\n\r\npng\r\n", kPlain, kHtmlUtf8, kGifA}),
      "bodydata.txt",
-     "plain text\r\n",
+     u8("plain text"),
      {}},
     {"NoTextPartShowsPartZeroDecoded",
      mixed({"Content-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw==\r\n",
@@ -72,24 +75,24 @@ const DisplayCase kDisplays[] = {
     {"FirstTextPlainPartIsTheBody",
      mixed({"Content-Type: image/png\r\n\r\npng\r\n", kPlain, "Content-Type: text/plain\r\n\r\nsecond\r\n"}),
      "bodydata.txt",
-     "plain text\r\n",
+     u8("plain text"),
      {}},
     {"Base64Utf8TextShownInItsCharacters",
      // Stray CRs and blanks before the line end are no digits.
      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n44GC\r44GE \r\n44GG\r\n",
      "bodydata.txt",
-     sj("あいう"),
+     u8("あいう"),
      {}},
     {"QuotedPrintableUtf8ShownInItsCharactersWithNothingAdded",
      "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
      "a=3Db=\r\nc =E9=AB=99=E6=A9=8B\r\n",
      "bodydata.txt",
-     "a=bc " + sj("髙橋") + "\r\n",
+     u8("a=bc 髙橋\r\n"),
      {}},
-    {"Base64ShiftJisHtmlShownAsIs",
+    {"Base64ShiftJisHtmlShownInItsCharacters",
      "Content-Type: text/html; charset=\"Shift_JIS\"\r\nContent-Transfer-Encoding: base64\r\n\r\ngqA=\r\n",
      "bodydata.htm",
-     "\x82\xA0",
+     u8("あ"),
      {}},
     {"MixedRelatedAlternativeShowsTheTextNotThePdf",
      "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\nContent-Type: multipart/related; boundary=r\r\n\r\n"
@@ -99,27 +102,66 @@ const DisplayCase kDisplays[] = {
      "--r--\r\n--m\r\nContent-Type: application/pdf; name=r.pdf\r\nContent-Transfer-Encoding: base64\r\n\r\n"
      "JVBERi0=\r\n--m--\r\n",
      "bodydata.txt",
-     sj("あ"),
+     u8("あ"),
      {}},
     {"BrokenJisBodyKeepsTheRest",
      "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n\x1B$B$\"\"/$$\x1B(B rest\r\nmore\r\n",
      "bodydata.txt",
-     sj("あ?い rest\r\nmore\r\n"),
+     u8("あ?い rest\r\nmore\r\n"),
      {}},
     {"JisBodyConvertedWithKatakana",
      "Content-Type: text/plain; charset=ISO-2022-JP\r\n\r\n\x1B$B$\"\x1B(B \x1B(I12\x1B(B\r\n",
      "bodydata.txt",
-     sj("あ アイ\r\n"),
+     u8("あ アイ\r\n"),
      {}},
     {"EucBodyConverted",
      "Content-Type: text/plain; charset=euc-jp\r\nContent-Transfer-Encoding: 8bit\r\n\r\n\xA4\xA2\r\n",
      "bodydata.txt",
-     sj("あ\r\n"),
+     u8("あ\r\n"),
      {}},
-    {"OtherCharsetLeftUnchanged",
+    {"ShiftJisShownInItsCharacters",
      "Content-Type: text/plain; charset=Shift_JIS\r\n\r\n\x82\xA0\r\n",
      "bodydata.txt",
-     "\x82\xA0\r\n",
+     u8("あ\r\n"),
+     {}},
+    // Every charset iconv knows, in Unicode: nothing CP932 lacks is lost,
+    // and no 8-bit byte takes the character after it along.
+    {"Latin1ShownInItsCharacters",
+     "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\nFran\xE7ois M\xFCller\r\n",
+     "bodydata.txt",
+     u8("François Müller\r\n"),
+     {}},
+    {"Koi8rQuotedPrintable",
+     "Content-Type: text/plain; charset=\"koi8-r\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+     "=F0=D2=C9=D7=C5=D4\r\n",
+     "bodydata.txt",
+     u8("Привет\r\n"),
+     {}},
+    {"Gb2312Base64KeepsWhatCp932Lacks",
+     "Content-Type: text/plain; charset=gb2312\r\nContent-Transfer-Encoding: base64\r\n\r\nurrX1g==\r\n",
+     "bodydata.txt",
+     u8("汉字"),
+     {}},
+    {"Utf8KeepsEveryCharacter",
+     "Content-Type: text/plain; charset=utf-8; format=flowed\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+     "\xE6\xB1\x89 \xF0\x9F\x98\x80 \xC3\xA9\r\n",
+     "bodydata.txt",
+     u8("汉 😀 é\r\n"),
+     {}},
+    {"BrokenUtf8ByteIsOneMarkAndTheNextLetterArrives",
+     "Content-Type: text/plain; charset=utf-8\r\n\r\na\xFF" "b\xC3x\r\n",
+     "bodydata.txt",
+     u8("a\uFFFDb\uFFFDx\r\n"),
+     {}},
+    {"UnknownCharsetKeepsAsciiAndMarksTheRest",
+     "Content-Type: text/plain; charset=x-no-such-charset\r\n\r\ncaf\xE9 ok\r\n",
+     "bodydata.txt",
+     u8("caf\uFFFD ok\r\n"),
+     {}},
+    {"Utf7",
+     "Content-Type: text/plain; charset=UTF-7\r\n\r\nHi +ZeVnLIqe-!\r\n",
+     "bodydata.txt",
+     u8("Hi 日本語!\r\n"),
      {}},
 };
 
@@ -144,16 +186,24 @@ TEST_P(Displays, WriteTheChosenBody) {
 INSTANTIATE_TEST_SUITE_P(PlainDisplay, Displays, ::testing::ValuesIn(kDisplays),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Saving keeps the bytes that arrived: a text attachment is not converted.
+// Saving keeps the bytes that arrived: a text attachment is not converted,
+// but for ISO-2022-JP text, which is saved in the local encoding.
 TEST(PlainDisplay, SavedTextPartsKeepTheirDecodedBytes) {
   LoadedMessage m(mixed({"Content-Type: text/plain; charset=utf-8; name=a.txt\r\nContent-Transfer-Encoding: "
                          "base64\r\n\r\n44GC\r\n",
                          "Content-Type: text/csv; charset=utf-8; name=b.csv\r\nContent-Transfer-Encoding: "
-                         "quoted-printable\r\n\r\n=E3=81=82,1\r\n"}));
+                         "quoted-printable\r\n\r\n=E3=81=82,1\r\n",
+                         "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                         "form\xC3\xA1t\r\n",
+                         "Content-Type: text/plain; charset=koi8-r\r\n\r\n\xF0\xD2\xC9\r\n",
+                         "Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n\x1B$B$\"\x1B(B\r\n"}));
   ASSERT_EQ(m.loaded, 1);
-  EXPECT_EQ(DecodePart(m.message, 0, m.ui, PartText::AlwaysJis).ToString(), "\xE3\x81\x82");
-  EXPECT_EQ(DecodePart(m.message, 1, m.ui, PartText::AlwaysJis).ToString(), "\xE3\x81\x82,1\r\n");
-  EXPECT_EQ(DecodePart(m.message, 1, m.ui).ToString(), sj("あ,1\r\n"));
+  const std::string saved[] = {"\xE3\x81\x82", "\xE3\x81\x82,1", "form\xC3\xA1t", "\xF0\xD2\xC9", sj("あ")};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(DecodePart(m.message, i, m.ui, PartText::ForSaving).ToString(), saved[i]) << i;
+  EXPECT_EQ(DecodePart(m.message, 1, m.ui).ToString(), sj("あ,1"));
+  // The local encoding holds what it can; the rest is one mark each.
+  EXPECT_EQ(DecodePart(m.message, 2, m.ui).ToString(), "form?t");
+  EXPECT_EQ(DecodePart(m.message, 3, m.ui).ToString(), sj("При"));
 }
 
 // Parts of megabytes go into their file a piece at a time: groups and
@@ -186,9 +236,9 @@ TEST(PlainDisplay, LargePartsAreDecodedIntoTheirFileWhole) {
   ASSERT_EQ(m.message.GetPartCount(), 3);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE("part " + std::to_string(i));
-    ASSERT_TRUE(DecodePartToFile(m.message, i, ".\\temp\\out.bin", m.ui, PartText::AlwaysJis));
+    ASSERT_TRUE(DecodePartToFile(m.message, i, ".\\temp\\out.bin", m.ui, PartText::ForSaving));
     const std::string written = fileText(m.start / "temp/out.bin");
-    EXPECT_TRUE(written == DecodePart(m.message, i, m.ui, PartText::AlwaysJis).ToString());
+    EXPECT_TRUE(written == DecodePart(m.message, i, m.ui, PartText::ForSaving).ToString());
     if (i < 2) {
       EXPECT_TRUE(written == bytes);
     } else {

@@ -93,7 +93,7 @@ TEST_P(PythonMessages, ParseAndShowAsExpected) {
   for (int i = 0; i < message.GetPartCount(); ++i) {
     const auto saved = c.fields.find("Saved" + std::to_string(i));
     if (saved == c.fields.end()) continue;
-    EXPECT_EQ(hexOf(DecodePart(message, i, m.ui, PartText::AlwaysJis).ToString()), saved->second) << i;
+    EXPECT_EQ(hexOf(DecodePart(message, i, m.ui, PartText::ForSaving).ToString()), saved->second) << i;
   }
   if (c.at("Broken") == "1") {
     EXPECT_EQ(m.ui.texts(), std::vector<std::string>{sj("MIMEの構造が変です")});

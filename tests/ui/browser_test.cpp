@@ -26,6 +26,7 @@
 #include "mailbox/mailbox_window.h"
 #include "browser/web_mail_decrypt_dialog.h"
 #include "engine_input.h"
+#include "mime/plain_display.h"
 #include "page_server.h"
 #include "platform/local_encoding.h"
 #include "support/scoped_env.h"
@@ -149,6 +150,20 @@ TEST_F(BrowserTest, TextBodiesShowAsTextInTheirEncoding) {
   EXPECT_EQ(plainText(view.mailPage()), QStringLiteral("件名～①\n<b>not bold</b> & more"));
   ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showText(QStringLiteral("表示できません")); }));
   EXPECT_EQ(plainText(view.mailPage()), QStringLiteral("表示できません"));
+}
+
+// The display writes a text from any charset in UTF-8 after a mark: the
+// page shows what CP932 cannot hold, as sent.
+TEST_F(BrowserTest, MarkedBodiesShowInUnicode) {
+  const std::string text = "Fran\xC3\xA7ois \xE6\xB1\x89\xE5\xAD\x97 \xF0\x9F\x98\x80 <b>x</b>";
+  for (const char* name : {"bodydata.txt", "bodydata.htm"}) {
+    test::writeText(dir / "temp" / name, std::string(kUtf8Mark) + text);
+    ASSERT_TRUE(loaded(view.mailPage(), [&] { view.showFile(dir / "temp" / name); }));
+    const bool html = std::string_view(name).ends_with(".htm");
+    EXPECT_EQ(plainText(view.mailPage()), QString::fromUtf8(html ? "Fran\xC3\xA7ois \xE6\xB1\x89\xE5\xAD\x97 \xF0\x9F\x98\x80 x"
+                                                               : text.c_str()))
+        << name;
+  }
 }
 
 // A link in a message opens on the ordinary page only when clicked.

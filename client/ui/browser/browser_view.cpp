@@ -24,6 +24,7 @@
 #include "core/app_settings.h"
 #include "core/mail_store.h"
 #include "crypt/cipher_cascade.h"
+#include "mime/plain_display.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/ui.h"
@@ -192,7 +193,7 @@ bool BrowserView::showingMail() const { return page() == mailPage_; }
 void BrowserView::showFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  const QString text = fromLocal(bytes);
+  const QString text = QString::fromStdString(BodyFileUtf8(bytes));
   // Our charset comes first, so a declaration of the message's own (which
   // the display's conversion made untrue) is never taken.
   const QString html = isHtmlFile(file)

@@ -12,9 +12,9 @@
 //   with a compose area (id "compose_editorArea") gets a double-click hook
 //   for the in-page encryption of web mail.
 //
-// Body files are CP932 (the display converted them); the view hands them to
-// the page as UTF-8 (bodyview.htm beside them), so no page's own charset
-// declaration can garble them.
+// Body files are UTF-8 after a mark or else CP932 (BodyFileUtf8); the view
+// hands them to the page as UTF-8 (bodyview.htm beside them), so no page's
+// own charset declaration can garble them.
 #pragma once
 
 #include <QPointer>

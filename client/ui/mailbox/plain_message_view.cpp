@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "text_codec.h"
+#include "mime/plain_display.h"
 
 namespace zuv::ui {
 
@@ -26,7 +26,7 @@ void PlainMessageView::showFile(const std::filesystem::path& file) {
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // A text view ends at the first zero byte, as the body files are read.
   bytes.erase(std::min(bytes.find('\0'), bytes.size()));
-  const QString text = fromLocal(bytes);
+  const QString text = QString::fromStdString(BodyFileUtf8(bytes));
   const auto extension = file.extension().string();
   if (extension == ".htm" || extension == ".html") {
     showText(QTextDocumentFragment::fromHtml(text).toPlainText());
