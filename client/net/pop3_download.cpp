@@ -15,6 +15,7 @@
 
 #include "mime/mail_header.h"
 #include "net/pop3_session.h"
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 #include "platform/tcp_socket.h"
@@ -59,15 +60,13 @@ class StoreSink : public Pop3Sink {
     if (options_.refillInbox) options_.refillInbox();
   }
 
-  // The message streams to the work file; only its header is kept in memory
-  // (up to kHeaderBytes) for the list columns.
+  // The message streams to the work file, private from its first byte like
+  // every file of received mail; only its header is kept in memory (up to
+  // kHeaderBytes) for the list columns.
   bool beginMessage() override {
     header_.clear();
     headerDone_ = false;
-    file_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(nativePath(kWorkFile), ignored);
-    file_.reset(std::fopen(nativePath(kWorkFile).c_str(), "wb"));
+    file_.reset(createPrivateFile(kWorkFile));
     if (!file_) ui_.message(std::string("Can't open data: ") + kWorkFile + "\n", {}, Buttons::Ok);
     writeFailed_ = false;
     return file_ != nullptr;
