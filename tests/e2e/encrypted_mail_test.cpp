@@ -394,6 +394,7 @@ class PrivateRoundTest : public EncryptedMailTest {
   static constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
 
   void makeOwnFilesPrivate(const fs::path& start) {
+    for (const fs::path& folder : {start, start / "tools"}) fs::permissions(folder, fs::perms::owner_all);
     for (const char* tool : kToolNames) fs::permissions(start / tool, fs::perms::owner_all);
     for (const auto& entry : fs::recursive_directory_iterator(start / "tools"))
       fs::permissions(entry.path(), fs::perms::owner_all);
