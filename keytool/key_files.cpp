@@ -10,7 +10,7 @@ namespace zuv::keytool {
 
 bool writeKeyFile(const std::filesystem::path& path, const std::string& text) {
   OutputFile out;
-  if (!out.create(path, 0600)) return false;
+  if (!out.create(path)) return false;
   out.write(text.data(), std::min(text.size(), kKeyFileTextMax));
   return out.commit();
 }

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 #include "common/hex_digit.h"
@@ -33,6 +34,8 @@ std::string makeKeyText() {
 
 std::optional<Misty1::Key> keyFromText(const std::string& text) {
   if (text.size() < kKeyTextDigits) return std::nullopt;
+  const std::string_view rest = std::string_view(text).substr(kKeyTextDigits);
+  if (!rest.empty() && rest != "\n" && rest != "\r\n") return std::nullopt;
   Misty1::Key key{};
   for (std::size_t i = 0; i < key.size(); ++i) {
     const int high = tools::hexDigitValue(text[2 * i]);

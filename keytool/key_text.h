@@ -16,11 +16,11 @@ constexpr std::size_t kKeyTextDigits = 2 * Misty1::kKeyBytes;
 // cannot be read (a key guessed from the time would protect nothing).
 std::string makeKeyText();
 
-// The key bytes of a key text: its first 32 characters, each a hexadecimal
-// digit (upper or lower case). Whatever follows them (a line end from a key
-// file) is ignored. Nothing when the text is shorter or holds another
-// character among the first 32: such a text is refused rather than turned
-// into a weak or unintended key.
+// The key bytes of a key text: 32 hexadecimal digits (upper or lower case),
+// followed by nothing or by the line end of a key file ("\n" or "\r\n").
+// Nothing for any other text (shorter, another character among the digits,
+// anything more after them): such a text is refused rather than turned into
+// a weak or unintended key.
 std::optional<Misty1::Key> keyFromText(const std::string& text);
 
 }  // namespace zuv::keytool

@@ -26,7 +26,7 @@ std::string randomSuffix() {
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::create(const std::filesystem::path& target, mode_t mode) {
+bool OutputFile::create(const std::filesystem::path& target) {
   discard();
   const std::filesystem::path name = target.filename();
   if (name.empty() || name == "." || name == "..") return false;
@@ -41,7 +41,7 @@ bool OutputFile::create(const std::filesystem::path& target, mode_t mode) {
     std::string tempName = ".";
     tempName.append(name.string()).append(".").append(randomSuffix()).append(".part");
     std::filesystem::path temp = folder / tempName;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       fd_ = fd;
       failed_ = false;

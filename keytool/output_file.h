@@ -5,9 +5,11 @@
 // half-way leaves no cut-off file, a target that could not be prepared is
 // never written, and a file whose output name is its own input (a file from
 // Encrypted encrypted again) is read whole before its name is replaced.
+//
+// Every file is made with mode 0600: decrypted files and key files are
+// secrets, and one rule for all keeps a plaintext from ever landing under a
+// mode meant for a cipher file.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -21,10 +23,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Prepares `target` for writing with permissions `mode` (less the umask).
-  // False when it cannot be written: its folder is missing or closed to us,
-  // or the name is taken by a folder or a file we may not write.
-  bool create(const std::filesystem::path& target, mode_t mode = 0666);
+  // Prepares `target` for writing. False when it cannot be written: its
+  // folder is missing or closed to us, or the name is taken by a folder or a
+  // file we may not write.
+  bool create(const std::filesystem::path& target);
   bool isOpen() const { return fd_ >= 0; }
   // Appends bytes; a failure is remembered and makes commit() fail.
   void write(const void* data, std::size_t size);

@@ -39,6 +39,7 @@ int fetch(Context& context) {
       return 4;
     case net::Pop3Outcome::ConnectFailed:
     case net::Pop3Outcome::ConnectionLost:
+    case net::Pop3Outcome::Cancelled:
       break;
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ void printCommands() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Whatever this program or the programs it starts create is private, also
+  // a file made by a path that did not ask for it.
+  const zuv::PrivateFileMask privateFiles;
   if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
     printCommands();
     return argc < 2 ? 2 : 0;

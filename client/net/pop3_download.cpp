@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +16,15 @@
 
 #include "mime/mail_header.h"
 #include "net/pop3_session.h"
+#include "platform/file_io.h"
 #include "platform/local_encoding.h"
 #include "platform/paths.h"
 #include "platform/tcp_socket.h"
 
 namespace zuv::net {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr char kWorkFile[] = "test2.bin";
 // The most of a message's beginning kept for its header.
@@ -40,12 +44,22 @@ class StoreSink : public Pop3Sink {
 
   std::string output;  // commands not yet written
   std::unique_ptr<TlsChannel> tls;
+  // The handshake runs in the run's steps like everything else, within one
+  // wait from its start however the server spreads its bytes; commands the
+  // session queues meanwhile go out after it.
+  bool handshaking = false;
+  Clock::time_point handshakeEnds;
 
   bool startTls() override {
     std::string error;
-    tls = TlsChannel::open(fd_, host_, options_.tls, options_.wait, error);
-    if (!tls) ui_.message(error, "TLS", Buttons::Ok);
-    return tls != nullptr;
+    tls = TlsChannel::begin(fd_, host_, options_.tls, error);
+    if (!tls) {
+      ui_.message(error, "TLS", Buttons::Ok);
+      return false;
+    }
+    handshaking = true;
+    handshakeEnds = Clock::now() + options_.wait;
+    return true;
   }
   ssize_t read(char* buffer, std::size_t size) { return tls ? tls->read(buffer, size) : ::recv(fd_, buffer, size, 0); }
   ssize_t write(const char* data, std::size_t size) {
@@ -59,15 +73,13 @@ class StoreSink : public Pop3Sink {
     if (options_.refillInbox) options_.refillInbox();
   }
 
-  // The message streams to the work file; only its header is kept in memory
-  // (up to kHeaderBytes) for the list columns.
+  // The message streams to the work file, private from its first byte like
+  // every file of received mail; only its header is kept in memory (up to
+  // kHeaderBytes) for the list columns.
   bool beginMessage() override {
     header_.clear();
     headerDone_ = false;
-    file_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(nativePath(kWorkFile), ignored);
-    file_.reset(std::fopen(nativePath(kWorkFile).c_str(), "wb"));
+    file_.reset(createPrivateFile(kWorkFile));
     if (!file_) ui_.message(std::string("Can't open data: ") + kWorkFile + "\n", {}, Buttons::Ok);
     writeFailed_ = false;
     return file_ != nullptr;
@@ -194,6 +206,7 @@ struct Pop3Run::Impl {
   void connected();
   void connectFailed(TcpConnectStatus status, int error);
   void finish(Pop3Outcome result);
+  void tlsFailed(const std::string& error);
   void exchange(bool readable, bool writable);
 
   const AppSettings& settings;
@@ -240,7 +253,26 @@ void Pop3Run::Impl::finish(Pop3Outcome result) {
   outcome = result;
 }
 
+void Pop3Run::Impl::tlsFailed(const std::string& error) {
+  ui.message(error, "TLS", Buttons::Ok);
+  finish(Pop3Outcome::TlsFailed);
+}
+
 void Pop3Run::Impl::exchange(bool readable, bool writable) {
+  if (sink.handshaking) {
+    if (Clock::now() >= sink.handshakeEnds) return tlsFailed(kTlsHandshakeTimedOut);
+    std::string error;
+    switch (sink.tls->handshake(error)) {
+      case TlsChannel::Handshake::Waiting:
+        return;
+      case TlsChannel::Handshake::Failed:
+        return tlsFailed(error);
+      case TlsChannel::Handshake::Done:
+        sink.handshaking = false;
+        writable = true;  // the commands queued meanwhile
+        break;
+    }
+  }
   if ((readable || writable) && written < sink.output.size()) {
     const ssize_t n = sink.write(sink.output.data() + written, sink.output.size() - written);
     if (n > 0) written += static_cast<std::size_t>(n);
@@ -295,12 +327,20 @@ int Pop3Run::fd() const {
 bool Pop3Run::wantsWrite() const {
   const Impl& r = *impl_;
   if (r.phase == Impl::Phase::Connecting) return true;
+  if (r.phase == Impl::Phase::Talking && r.sink.handshaking) return r.sink.tls->wantsWrite();
   return r.phase == Impl::Phase::Talking && (r.written < r.sink.output.size() || (r.sink.tls && r.sink.tls->wantsWrite()));
 }
 
 bool Pop3Run::readPending() const {
   const Impl& r = *impl_;
-  return r.phase == Impl::Phase::Talking && r.sink.tls && r.sink.tls->pending();
+  return r.phase == Impl::Phase::Talking && r.sink.tls && !r.sink.handshaking && r.sink.tls->pending();
+}
+
+std::chrono::milliseconds Pop3Run::waitLimit() const {
+  const Impl& r = *impl_;
+  if (r.phase != Impl::Phase::Talking || !r.sink.handshaking) return r.options.wait;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(r.sink.handshakeEnds - Clock::now());
+  return std::clamp(left, std::chrono::milliseconds(0), r.options.wait);
 }
 
 void Pop3Run::ready(bool readable, bool writable) {
@@ -323,8 +363,13 @@ void Pop3Run::timedOut() {
     return r.connectFailed(TcpConnectStatus::TimedOut, ETIMEDOUT);
   }
   if (r.phase != Impl::Phase::Talking) return;
+  if (r.sink.handshaking) return r.tlsFailed(kTlsHandshakeTimedOut);
   r.ui.message("Connection timed out", "recv() error", Buttons::Ok);
   r.finish(Pop3Outcome::ConnectionLost);
+}
+
+void Pop3Run::cancel() {
+  if (!finished()) impl_->finish(Pop3Outcome::Cancelled);
 }
 
 bool Pop3Run::finished() const { return impl_->phase == Impl::Phase::Finished; }
@@ -341,7 +386,7 @@ Pop3Outcome runPop3Download(const AppSettings& settings, CSQMailBoxDoc& doc, Ui&
       continue;
     }
     pollfd p{run.fd(), static_cast<short>(POLLIN | (run.wantsWrite() ? POLLOUT : 0)), 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(options.wait.count()));
+    const int ready = ::poll(&p, 1, static_cast<int>(run.waitLimit().count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       run.timedOut();

@@ -34,6 +34,7 @@ enum class Pop3Outcome {
   ProtocolFailed,  // another -ERR, an over-long line, a store failure
   ConnectionLost,  // the server closed, a receive error, or the wait ran out
   TlsFailed,       // STLS refused, handshake or certificate check failed
+  Cancelled,       // the user ended the run (Pop3Run::cancel)
 };
 
 struct Pop3Options {
@@ -49,10 +50,11 @@ struct Pop3Options {
 // One run, driven from outside:
 //   start()                 texts, working copies, connect started
 //   while (!finished()):    wait until fd() is ready for wantsWrite() ? write
-//                           and read : read (at most options.wait), then
+//                           and read : read (at most waitLimit()), then
 //                           ready(readable, writable), or timedOut()
-// Name resolution in start() may block; the connection never does. A TLS
-// handshake (implicit TLS, STLS) runs to its end within the wait.
+// Name resolution in start() may block; the connection and a TLS handshake
+// (implicit TLS, STLS) never do. A handshake ends within options.wait from
+// its start, however the server spreads its bytes.
 class Pop3Run {
  public:
   Pop3Run(const AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui, const Pop3Options& options = {});
@@ -66,8 +68,14 @@ class Pop3Run {
   // Decrypted bytes are waiting: call ready(true, false) without waiting.
   bool readPending() const;
   void ready(bool readable, bool writable);
+  // How long the caller may wait for the socket now: options.wait, or what
+  // is left of a TLS handshake's time.
+  std::chrono::milliseconds waitLimit() const;
   // The server was silent for the whole wait.
   void timedOut();
+  // Ends the run at once (the user's cancel): the connection is closed, a
+  // message not yet stored is not stored, and the outcome is Cancelled.
+  void cancel();
 
   bool finished() const;
   Pop3Outcome outcome() const;

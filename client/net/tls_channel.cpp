@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace zuv::net {
@@ -59,8 +60,8 @@ std::optional<TlsMode> parseTlsMode(const std::string& text) {
 TlsChannel::TlsChannel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 TlsChannel::~TlsChannel() = default;
 
-std::unique_ptr<TlsChannel> TlsChannel::open(int fd, const std::string& host, const TlsOptions& options,
-                                             std::chrono::milliseconds wait, std::string& error) {
+std::unique_ptr<TlsChannel> TlsChannel::begin(int fd, const std::string& host, const TlsOptions& options,
+                                              std::string& error) {
   auto impl = std::make_unique<Impl>();
   impl->context = SSL_CTX_new(TLS_client_method());
   if (!impl->context) {
@@ -88,26 +89,54 @@ std::unique_ptr<TlsChannel> TlsChannel::open(int fd, const std::string& host, co
     SSL_set_tlsext_host_name(impl->ssl, host.c_str());
   }
   SSL_set_fd(impl->ssl, fd);
+  std::unique_ptr<TlsChannel> channel(new TlsChannel(std::move(impl)));
+  channel->wantsWrite_ = true;  // the client speaks first
+  return channel;
+}
+
+TlsChannel::Handshake TlsChannel::handshake(std::string& error) {
+  wantsWrite_ = false;
+  const int result = SSL_connect(impl_->ssl);
+  if (result == 1) return Handshake::Done;
+  const int why = SSL_get_error(impl_->ssl, result);
+  if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) {
+    wantsWrite_ = why == SSL_ERROR_WANT_WRITE;
+    return Handshake::Waiting;
+  }
+  const long verify = SSL_get_verify_result(impl_->ssl);
+  if (verify != X509_V_OK) {
+    error = std::string("TLS: the server's certificate was refused: ") + X509_verify_cert_error_string(verify);
+    ERR_clear_error();
+  } else {
+    error = openSslError("TLS: handshake failed");
+  }
+  return Handshake::Failed;
+}
+
+std::unique_ptr<TlsChannel> TlsChannel::open(int fd, const std::string& host, const TlsOptions& options,
+                                             std::chrono::milliseconds wait, std::string& error) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + wait;
+  std::unique_ptr<TlsChannel> channel = begin(fd, host, options, error);
+  if (!channel) return nullptr;
   for (;;) {
-    int result = SSL_connect(impl->ssl);
-    if (result == 1) break;
-    int why = SSL_get_error(impl->ssl, result);
-    if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) {
-      pollfd p{fd, static_cast<short>(why == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
-      if (::poll(&p, 1, static_cast<int>(wait.count())) > 0) continue;
-      error = "TLS: the server did not complete the handshake in time";
+    switch (channel->handshake(error)) {
+      case Handshake::Done:
+        return channel;
+      case Handshake::Failed:
+        return nullptr;
+      case Handshake::Waiting:
+        break;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd p{fd, static_cast<short>(channel->wantsWrite() ? POLLOUT : POLLIN), 0};
+    const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      error = kTlsHandshakeTimedOut;
       return nullptr;
     }
-    long verify = SSL_get_verify_result(impl->ssl);
-    if (verify != X509_V_OK) {
-      error = std::string("TLS: the server's certificate was refused: ") + X509_verify_cert_error_string(verify);
-      ERR_clear_error();
-    } else {
-      error = openSslError("TLS: handshake failed");
-    }
-    return nullptr;
   }
-  return std::unique_ptr<TlsChannel>(new TlsChannel(std::move(impl)));
 }
 
 ssize_t TlsChannel::finish(int result) {

@@ -39,12 +39,28 @@ std::optional<TlsMode> parseTlsMode(const std::string& text);
 // as it is; Auto becomes Implicit on 465 and 995 and stays Auto elsewhere.
 TlsMode tlsModeForPort(TlsMode chosen, const std::string& port);
 
+// The reason given when a handshake did not end within its time.
+inline constexpr const char* kTlsHandshakeTimedOut = "TLS: the server did not complete the handshake in time";
+
 class TlsChannel {
  public:
-  // Runs the handshake on the connected socket `fd` (blocking or not),
-  // waiting at most `wait` for each step. Nothing and `error` set on failure.
+  // Runs the handshake on the connected socket `fd` (blocking or not) to its
+  // end, within `wait` for the whole of it: a server that sends its part a
+  // byte at a time gets no more time than one that is silent. Nothing and
+  // `error` set on failure.
   static std::unique_ptr<TlsChannel> open(int fd, const std::string& host, const TlsOptions& options,
                                           std::chrono::milliseconds wait, std::string& error);
+
+  // The same in steps, for a caller that waits on the socket itself (an
+  // event loop) and keeps the time: begin() sets the channel up (nothing and
+  // `error` set when it cannot be); handshake() then takes the handshake as
+  // far as the socket allows, until it says Done or Failed (`error` set).
+  // While it says Waiting, wait until the socket is writable (wantsWrite())
+  // or readable.
+  enum class Handshake { Done, Waiting, Failed };
+  static std::unique_ptr<TlsChannel> begin(int fd, const std::string& host, const TlsOptions& options,
+                                           std::string& error);
+  Handshake handshake(std::string& error);
   ~TlsChannel();
   TlsChannel(const TlsChannel&) = delete;
   TlsChannel& operator=(const TlsChannel&) = delete;

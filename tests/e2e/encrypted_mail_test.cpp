@@ -254,6 +254,19 @@ class EncryptedMailTest : public ::testing::TestWithParam<MailCase> {
     return all;
   }
 
+  // The message aiosmtpd received goes into Bob's maildir, and Bob fetches.
+  void deliverAndFetch(const fs::path& spooled, const std::string& name, const fs::path& bob) {
+    const fs::path delivered = servers->maildirRoot.path() / "d/mail/new" / (name + ".eml");
+    fs::rename(spooled, delivered);
+    if (const passwd* mailUser = ::getpwnam("zuvmail")) {
+      ASSERT_EQ(::chown(delivered.c_str(), mailUser->pw_uid, mailUser->pw_gid), 0);
+    }
+    ASSERT_NO_FATAL_FAILURE(zuvOk(bob, {"settings", "set", "pop3Server", "127.0.0.1", "pop3Port",
+                                        std::to_string(servers->dovecot.port()), "pop3User", "bob", "pop3Password",
+                                        kPop3Password, "savePassword", "1", "leaveOnServer", "1"}));
+    ASSERT_NO_FATAL_FAILURE(zuvOk(bob, {"fetch"}));
+  }
+
   // The one message of a folder: its id.
   std::string onlyMessageId(const fs::path& start, const std::string& folder) {
     const ToolResult list = zuv(start, {"list", folder});
@@ -315,16 +328,7 @@ TEST_P(EncryptedMailTest, ArrivesReadableForTheRecipientAndTheSender) {
     EXPECT_EQ(received.find(firstLine), std::string::npos);
   }
 
-  // Into Bob's maildir, and Bob fetches.
-  const fs::path delivered = servers->maildirRoot.path() / "d/mail/new" / (std::string(c.name) + ".eml");
-  fs::rename(spooled, delivered);
-  if (const passwd* mailUser = ::getpwnam("zuvmail")) {
-    ASSERT_EQ(::chown(delivered.c_str(), mailUser->pw_uid, mailUser->pw_gid), 0);
-  }
-  ASSERT_NO_FATAL_FAILURE(zuvOk(bob, {"settings", "set", "pop3Server", "127.0.0.1", "pop3Port",
-                                      std::to_string(servers->dovecot.port()), "pop3User", "bob", "pop3Password",
-                                      kPop3Password, "savePassword", "1", "leaveOnServer", "1"}));
-  ASSERT_NO_FATAL_FAILURE(zuvOk(bob, {"fetch"}));
+  ASSERT_NO_FATAL_FAILURE(deliverAndFetch(spooled, c.name, bob));
   const std::string id = onlyMessageId(bob, "inbox");
   ASSERT_FALSE(id.empty());
 
@@ -378,6 +382,98 @@ TEST_P(EncryptedMailTest, ArrivesReadableForTheRecipientAndTheSender) {
   expectAfterOperation(alice, encrypted ? cascadeRuns(false) : kNoRuns);
   EXPECT_EQ(text(readFile(alice / "contents.txt")), localFromUtf8(expectedShownBody(c.body)));
 }
+
+// One round of use under the common umask 022: fetch, show, save decrypted,
+// send encrypted, the cloud commands and KeyLoom. Afterwards nothing under
+// the test's folder (both start directories, the registry, every output) is
+// readable by group or others. What the test itself put there (the tools,
+// their launchers and key files, the files to send) is made private first,
+// so whatever is found open was made by zuv, KeyLoom or a program they ran.
+class PrivateRoundTest : public EncryptedMailTest {
+ protected:
+  static constexpr fs::perms kOwnerReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+
+  void makeOwnFilesPrivate(const fs::path& start) {
+    for (const fs::path& folder : {start, start / "tools"}) fs::permissions(folder, fs::perms::owner_all);
+    for (const char* tool : kToolNames) fs::permissions(start / tool, fs::perms::owner_all);
+    for (const auto& entry : fs::recursive_directory_iterator(start / "tools"))
+      fs::permissions(entry.path(), fs::perms::owner_all);
+    for (const auto& [name, content] : *keys) fs::permissions(start / name, kOwnerReadWrite);
+    fs::permissions(start / "dummytxt/dummy.txt", kOwnerReadWrite);
+  }
+  std::vector<std::string> openToOthers() {
+    std::vector<std::string> open;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      const fs::perms perms = entry.symlink_status().permissions();
+      if ((perms & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+        open.push_back(fs::relative(entry.path(), dir.path()).string());
+    }
+    return open;
+  }
+};
+
+TEST_P(PrivateRoundTest, LeavesNothingReadableByOthers) {
+  struct LooseMask {
+    mode_t old = ::umask(022);
+    ~LooseMask() { ::umask(old); }
+  } looseMask;
+  const fs::path alice = dir / "alice", bob = dir / "bob";
+  ASSERT_NO_FATAL_FAILURE(makeStart(alice, kBob, true));
+  ASSERT_NO_FATAL_FAILURE(makeStart(bob, kAlice, true));
+  makeOwnFilesPrivate(alice);
+  makeOwnFilesPrivate(bob);
+  for (const char* name : {"body.txt", "report.bin"}) {
+    writeText(alice / name, "Only for Bob.\n");
+    fs::permissions(alice / name, kOwnerReadWrite);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"settings", "set", "smtpHost", "127.0.0.1", "smtpPort",
+                                        std::to_string(servers->smtp.port()), "mailAddress", kAlice, "smtpTries",
+                                        "1"}));
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"smtp-host", "set"}));
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"send", "--to", kBob, "--subject", "round", "--body", "body.txt", "--attach",
+                                        (alice / "report.bin").string()}));
+  fs::path spooled;
+  for (const auto& entry : fs::directory_iterator(servers->spool.path()))
+    if (entry.path().extension() == ".eml") spooled = entry.path();
+  ASSERT_FALSE(spooled.empty());
+  ASSERT_NO_FATAL_FAILURE(deliverAndFetch(spooled, "round", bob));
+  const std::string id = onlyMessageId(bob, "inbox");
+  ASSERT_NO_FATAL_FAILURE(zuvOk(bob, {"show", id}));
+  const std::optional<std::string> part = partIndex(bob, id, "report.bin");
+  ASSERT_TRUE(part.has_value());
+  ASSERT_NO_FATAL_FAILURE(zuvOk(bob, {"save", id, *part, (bob / "report.bin").string(), "--yes"}));
+  EXPECT_EQ(text(readFile(bob / "report.bin")), "Only for Bob.\n");
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"show", onlyMessageId(alice, "sent")}));
+
+  // The cloud commands, out and back, for a file and for a folder.
+  fs::create_directories(alice / "shared/inner");
+  writeText(alice / "shared/inner/note.txt", "folder secret\n");
+  for (const fs::path& made : {alice / "shared", alice / "shared/inner", alice / "shared/inner/note.txt"})
+    fs::permissions(made, fs::is_directory(made) ? fs::perms::owner_all : kOwnerReadWrite);
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"encrypt-files", "--to", kBob, "body.txt"}));
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"decrypt-files", "--from", kBob, "WebEncrypt/body.txt"}));
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"encrypt-folder", "--to", kBob, "shared"}));
+  ASSERT_NO_FATAL_FAILURE(zuvOk(alice, {"decrypt-folder", "--from", kBob, "WebEncrypt/shared.zuv", "--yes"}));
+
+  // KeyLoom: new keys, a file encrypted and decrypted again.
+  for (const char* folder : {"sealed", "opened"}) {
+    fs::create_directory(bob / folder);
+    fs::permissions(bob / folder, fs::perms::owner_all);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"make-key"}, {"encrypt", "KeyLoomEC.bin", "report.bin", "--out", "sealed"},
+        {"decrypt", "KeyLoomDC.bin", "sealed/report.bin", "--out", "opened"}}) {
+    const ToolResult r = runTool(binPath("KeyLoom"), args, bob);
+    ASSERT_EQ(r.status, 0) << "KeyLoom " << args[0] << ": " << r.err;
+  }
+  EXPECT_EQ(text(readFile(bob / "opened/report.bin")), "Only for Bob.\n");
+
+  EXPECT_EQ(openToOthers(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneRound, PrivateRoundTest, ::testing::Values(kCases[1]),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncryptedMailTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });

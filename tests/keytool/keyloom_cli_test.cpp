@@ -85,6 +85,8 @@ TEST(KeyLoomCli, EncryptAndDecryptRoundTripThroughTheSameLayout) {
 
   std::vector<std::string> args = {"encrypt", "k.bin"};
   args.insert(args.end(), inputs.begin(), inputs.end());
+  // Under the common umask 022 the files written are still private.
+  const mode_t oldMask = ::umask(022);
   const ToolResult sealed = keyLoom(args, dir);
   ASSERT_EQ(sealed.status, 0) << sealed.err;
   EXPECT_EQ(sealed.err.find(keyText), std::string::npos) << "the key stays out of the log";
@@ -97,15 +99,24 @@ TEST(KeyLoomCli, EncryptAndDecryptRoundTripThroughTheSameLayout) {
     encrypted.push_back("Encrypted/" + name);
   }
   const ToolResult opened = keyLoom(encrypted, dir);
+  ::umask(oldMask);
   ASSERT_EQ(opened.status, 0) << opened.err;
-  for (const std::string& in : inputs)
-    EXPECT_TRUE(readFile(dir / "back" / fs::path(in).filename()) == readFile(dir / in)) << in;
+  for (const std::string& in : inputs) {
+    const fs::path name = fs::path(in).filename();
+    EXPECT_TRUE(readFile(dir / "back" / name) == readFile(dir / in)) << in;
+    for (const fs::path& written : {dir / "back" / name, dir / "Encrypted" / name}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(written.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << written;
+    }
+  }
 }
 
 TEST(KeyLoomCli, FailuresExitNonZeroAndWriteNothing) {
   TempDir dir;
   writeText(dir / "k.bin", "00112233445566778899AABBCCDDEEFF");
   writeText(dir / "bad.bin", "not a key at all, no hex here....");
+  writeText(dir / "tail.bin", "00112233445566778899AABBCCDDEEFF0");
   writeText(dir / "plain.txt", "hello");
   writeFile(dir / "odd.enc", Bytes(13, 7));
   fs::create_directories(dir / "out");
@@ -125,6 +136,7 @@ TEST(KeyLoomCli, FailuresExitNonZeroAndWriteNothing) {
       {"MissingFiles", {"encrypt", "k.bin"}, 2, "needs KEYFILE"},
       {"MissingKeyFile", {"encrypt", "none.bin", "plain.txt", "--out", "out"}, 1, "Can not find key file"},
       {"KeyTextNotHex", {"encrypt", "bad.bin", "plain.txt", "--out", "out"}, 1, "16 進数 32 桁"},
+      {"KeyTextWithATail", {"encrypt", "tail.bin", "plain.txt", "--out", "out"}, 1, "16 進数 32 桁"},
       {"MissingInput", {"encrypt", "k.bin", "gone.txt", "--out", "out"}, 1, "gone.txt は開けませんでした"},
       {"InputIsAFolder", {"encrypt", "k.bin", "folder", "--out", "out"}, 1, "folder は開けませんでした"},
       {"InputIsAFifo", {"encrypt", "k.bin", "fifo", "--out", "out"}, 1, "fifo は開けませんでした"},

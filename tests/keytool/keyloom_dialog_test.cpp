@@ -39,6 +39,12 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// The permission bits of a file; -1 when it is missing.
+int modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+}
+
 void writeBytes(const QString& path, const std::string& bytes) {
   QFile f(path);
   QVERIFY(f.open(QIODevice::WriteOnly));
@@ -230,9 +236,7 @@ class KeyLoomDialogTest : public QObject {
     QVERIFY(!dialog_->isVisible());
     for (const char* name : {"KeyLoomEC.bin", "other.bin"}) {
       QCOMPARE(readAll(at(QString::fromUtf8(name))), key.toLatin1());
-      struct stat st {};
-      QCOMPARE(::stat(at(QString::fromUtf8(name)).toLocal8Bit().constData(), &st), 0);
-      QCOMPARE(st.st_mode & 0777, 0600u);
+      QCOMPARE(modeOf(at(QString::fromUtf8(name))), 0600);
     }
     // Reloaded, the key is unchanged.
     chooserAnswers_ << at(QStringLiteral("other.bin"));
@@ -257,7 +261,11 @@ class KeyLoomDialogTest : public QObject {
     const std::string plain = cp932("鍵のテスト");
     writeBytes(at(QStringLiteral("plane.txt")), plain);
     loadKnownKey();
+    // The decrypted test file is plaintext: private under the common umask.
+    const mode_t oldMask = ::umask(022);
     click(1008);
+    ::umask(oldMask);
+    QCOMPARE(modeOf(at(QStringLiteral("DC/decrypt.txt"))), 0600);
     QVERIFY(messages_.isEmpty());
     const std::string cipher = oracleCipher(plain);
     QCOMPARE(cipher.size(), std::size_t{16});
@@ -335,7 +343,11 @@ class KeyLoomDialogTest : public QObject {
     addEntry(QString::fromStdString(e1));
     addEntry(QString::fromStdString(e2));
     const std::size_t before = dialog_->logText().size();
+    const mode_t oldMask = ::umask(022);
     click(1024);
+    ::umask(oldMask);
+    for (const char* name : {"Decrypted/small.txt", "Decrypted/zero.bin"})
+      QCOMPARE(modeOf(at(QString::fromUtf8(name))), 0600);
     QCOMPARE(utf8(dialog_->logText().substr(before)),
              kStart + opened(e1) + opened(".\\Decrypted\\small.txt") + key + "暗文長   = 8 byte\r\n\r\n\r\n\r\n" +
                  "暗号文(HEX)= " + hexLog(c1) + "\r\n\r\n" + "復号文   = \r\n添付\r\n\r\n" + opened(e2) +

@@ -162,7 +162,7 @@ TEST(Misty1KeyText, MadeKeysAreRandomUpperCaseHex) {
   EXPECT_EQ(toHex(Bytes(key->begin(), key->end())), toHex(fromHex(a)));
 }
 
-TEST(Misty1KeyText, FirstThirtyTwoHexDigitsMakeTheKey) {
+TEST(Misty1KeyText, ThirtyTwoHexDigitsAndAtMostALineEndMakeTheKey) {
   const std::string digits = "00112233445566778899AABBCCDDEEFF";
   const Bytes want = fromHex(digits);
   struct Case {
@@ -174,7 +174,11 @@ TEST(Misty1KeyText, FirstThirtyTwoHexDigitsMakeTheKey) {
       {"00112233445566778899aabbccddeeff", true},
       {digits + "\n", true},
       {digits + "\r\n", true},
-      {digits + "GARBAGE", true},
+      {digits + "GARBAGE", false},
+      {digits + "0", false},
+      {digits + " ", false},
+      {digits + "\n\n", false},
+      {digits + "\r", false},
       {digits.substr(0, 31), false},
       {"", false},
       {"0011223344556677889 AABBCCDDEEFF", false},

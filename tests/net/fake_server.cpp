@@ -102,6 +102,27 @@ void servePop3(FakePeer& peer, const std::vector<FakeMessage>& messages, std::ve
   }
 }
 
+void trickleTlsAfterStls(FakePeer& peer, std::chrono::milliseconds interval, std::chrono::milliseconds limit) {
+  peer.send("+OK ready\r\n");
+  for (std::string line; !(line = peer.readLine()).empty();) {
+    if (line.starts_with("CAPA")) {
+      peer.send("+OK\r\nSTLS\r\nUSER\r\n.\r\n");
+      continue;
+    }
+    if (!line.starts_with("STLS")) return;
+    peer.send("+OK begin TLS\r\n");
+    if (peer.readSome(4096, std::chrono::seconds(10)).empty()) return;  // the client's hello
+    // A handshake record of 16 KiB announced; its body follows byte by byte.
+    const std::string record = std::string("\x16\x03\x03\x40\x00", 5) + std::string(16384, 'x');
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (std::size_t i = 0; i < record.size() && !peer.hungUp() && std::chrono::steady_clock::now() < end; ++i) {
+      peer.send(record.substr(i, 1));
+      std::this_thread::sleep_for(interval);
+    }
+    return;
+  }
+}
+
 FakeServer::FakeServer(Script script, int connections, bool ipv6) {
   listener_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_storage address{};

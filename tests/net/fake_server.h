@@ -60,4 +60,9 @@ struct FakeMessage {
 // QUIT or the client closes; records every command received.
 void servePop3(FakePeer& peer, const std::vector<FakeMessage>& messages, std::vector<std::string>* commands = nullptr);
 
+// A POP3 server that offers STLS (in CAPA too) and, once the client's hello
+// has come, sends the start of a TLS record one byte every `interval`, never
+// completing it, until the client hangs up or `limit` has passed.
+void trickleTlsAfterStls(FakePeer& peer, std::chrono::milliseconds interval, std::chrono::milliseconds limit);
+
 }  // namespace zuv::test

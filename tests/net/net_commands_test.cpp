@@ -2,6 +2,7 @@
 // and aiosmtpd on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,23 @@ TEST_F(NetCommandsTest, DeliverSendsThroughTheProfileAndKeepsTheSentCopy) {
   ToolResult failed = zuv({"deliver", "out.eml", "--to", "jiro@example.jp"});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("code number 1 "), std::string::npos) << failed.err;
+}
+
+// A server that trickles its TLS handshake a byte a second after STLS keeps
+// `zuv fetch` no longer than the 30-second wait.
+TEST_F(NetCommandsTest, FetchEndsWithinTheWaitWhenTheHandshakeTrickles) {
+  using namespace std::chrono_literals;
+  FakeServer server([](FakePeer& peer) { trickleTlsAfterStls(peer, 1s, 90s); });
+  ASSERT_EQ(zuv({"settings", "set", "pop3Server", "127.0.0.1", "pop3Port", std::to_string(server.port()), "pop3User",
+                 "taro", "pop3Password", "pw", "savePassword", "1"})
+                .status,
+            0);
+  const auto begun = std::chrono::steady_clock::now();
+  const ToolResult fetched = zuv({"fetch", "--tls", "starttls"});
+  const auto took = std::chrono::steady_clock::now() - begun;
+  EXPECT_EQ(fetched.status, 4) << fetched.err;
+  EXPECT_NE(fetched.err.find("did not complete the handshake in time"), std::string::npos) << fetched.err;
+  EXPECT_LT(took, 33s);
 }
 
 // A server that sends a 300 MB message under a small LIST size: the fetch

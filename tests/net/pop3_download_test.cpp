@@ -1,6 +1,7 @@
 // POP3 download runs against Dovecot on 127.0.0.1, with real SQLite files in
 // a temporary start directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -178,6 +179,22 @@ TEST_F(Pop3DovecotTest, NewFirstMessageBeforeKnownOnesEndsWithTheRefill) {
   EXPECT_EQ(refills, 1);
   ASSERT_EQ(folder(kStateInbox).size(), 1u);
   EXPECT_EQ(folder(kStateInbox)[0].subject, "uid-1");
+}
+
+// The work file holds each received message whole: private whatever the
+// umask, also when an earlier file of the name was readable by others.
+TEST_F(Pop3DovecotTest, WorkFileIsPrivateWhateverTheUmask) {
+  put("uid-1", message("a@example.jp", "one", "private words\r\n"));
+  startServer();
+  std::ofstream(dir.path() / "test2.bin") << "old";
+  fs::permissions(dir.path() / "test2.bin", fs::perms(0644));
+  const mode_t old = ::umask(022);
+  const Pop3Outcome outcome = run();
+  ::umask(old);
+  ASSERT_EQ(outcome, Pop3Outcome::Completed);
+  struct stat info {};
+  ASSERT_EQ(::stat((dir.path() / "test2.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(Pop3DovecotTest, WrongPasswordIsRefused) {

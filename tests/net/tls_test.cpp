@@ -1,11 +1,16 @@
 // TLS for both clients with a throw-away test CA: aiosmtpd with implicit TLS
 // and STARTTLS, Dovecot with implicit TLS and STLS; a certificate for another
-// name, and one from a CA the client was not told to trust, are refused.
+// name, and one from a CA the client was not told to trust, are refused; a
+// handshake trickled byte by byte ends within its time.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "fake_server.h"
 #include "net/pop3_download.h"
 #include "net/smtp_client.h"
 #include "pop3_settings.h"
@@ -13,6 +18,7 @@
 #include "support/recording_ui.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
+#include "platform/tcp_socket.h"
 #include "support/tool_run.h"
 
 namespace zuv::net {
@@ -115,6 +121,48 @@ TEST_P(TlsCaseTest, Pop3Download) {
     EXPECT_EQ(ui.messages[0].caption, "TLS");
     EXPECT_NE(ui.messages[0].text.find("certificate was refused"), std::string::npos) << ui.messages[0].text;
   }
+}
+
+// A server that sends its part of the handshake a byte at a time, each byte
+// well inside the wait: the handshake still ends when the wait is over,
+// counted from its start.
+TEST(TlsTrickle, HandshakeEndsWithinOneWaitHoweverTheBytesAreSpread) {
+  using Clock = std::chrono::steady_clock;
+  {
+    test::FakeServer server([](test::FakePeer& peer) {
+      peer.readSome(4096, 10s);
+      for (int i = 0; i < 100 && !peer.hungUp(); ++i) {
+        peer.send(i < 5 ? std::string("\x16\x03\x03\x40\x00", 5).substr(static_cast<std::size_t>(i), 1) : "x");
+        std::this_thread::sleep_for(200ms);
+      }
+    });
+    const TcpConnectResult connected = tcpConnect("127.0.0.1", std::to_string(server.port()), 5s);
+    ASSERT_EQ(connected.status, TcpConnectStatus::Ok);
+    const Clock::time_point begun = Clock::now();
+    std::string error;
+    EXPECT_EQ(TlsChannel::open(connected.fd, "127.0.0.1", {}, 1500ms, error), nullptr);
+    EXPECT_LT(Clock::now() - begun, 3s);
+    EXPECT_EQ(error, kTlsHandshakeTimedOut);
+    ::close(connected.fd);
+  }
+
+  // The same in a download's steps, after STLS.
+  test::TempDir dir;
+  test::ScopedStartDir start(dir.path());
+  AppSettings settings = test::localPop3Settings(dir.path(), "u", "p");
+  test::FakeServer server([](test::FakePeer& peer) { test::trickleTlsAfterStls(peer, 200ms, 20s); });
+  settings.pop3Port = std::to_string(server.port());
+  RecordingUi ui;
+  CSQMailBoxDoc doc(settings, ui);
+  Pop3Options options;
+  options.wait = 1500ms;
+  options.tls = {TlsMode::StartTls, {}};
+  const Clock::time_point begun = Clock::now();
+  EXPECT_EQ(runPop3Download(settings, doc, ui, options), Pop3Outcome::TlsFailed);
+  EXPECT_LT(Clock::now() - begun, 3s);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, "TLS");
+  EXPECT_EQ(ui.messages[0].text, kTlsHandshakeTimedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TlsCaseTest, ::testing::ValuesIn(kCases),

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include "app/zuvmj_application.h"
+#include "platform/file_io.h"
 
 int main(int argc, char** argv) {
+  // Whatever this program or the programs it starts create is private, also
+  // a file made by a path that did not ask for it.
+  const zuv::PrivateFileMask privateFiles;
   // Without a display Qt would abort; say what to do instead.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr, "ZUVMJ needs a display; without one run it as: xvfb-run -a ./ZUVMJ\n");
