@@ -13,6 +13,12 @@ for tool in build/bin/*-seal build/bin/*-open build/bin/zuv build/bin/ZUVMJ buil
   [ -e "$tool" ] && cp -f "$tool" run/
 done
 cd run
+mkdir -p dummytxt
+if [ ! -s dummytxt/dummy.txt ]; then
+  # The text an encrypted mail shows in place of its body (CP932 with CR LF).
+  printf 'Zuvenna のダミーテキストです。\r\n暗号メールの本文は添付の暗号ファイルにあり、受信側で復号して読みます。\r\n' |
+    iconv -f UTF-8 -t CP932 > dummytxt/dummy.txt
+fi
 if [ ! -e sample-key.txt ]; then
   # Serpent, CBC, 128-bit key and IV (see README.md for the key files).
   (umask 077; printf '2\n128\n000102030405060708090a0b0c0d0e0f\n0f0e0d0c0b0a09080706050403020100\n' > sample-key.txt)

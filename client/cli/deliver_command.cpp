@@ -1,7 +1,7 @@
 // zuv deliver FILE --to ADDRS: delivers a complete message file through the
 // SMTP profile of the registry, as the send path does: once the server has
-// accepted the message data, the message goes into the sent folder (written
-// to sending.bin, then stored with state 2). Exit status 0 delivered, 1
+// accepted the message data, the message goes into the sent folder (through
+// sending.bin, removed once stored with state 2). Exit status 0 delivered, 1
 // failed, 3 authentication refused, 5 delivered but the sent copy could not
 // be stored.
 #include <cstdio>

@@ -8,9 +8,12 @@
 // --to and --subject fill both the compose fields and the send dialog;
 // --from defaults to senderName "<" mailAddress ">" as in the dialog. The body
 // file is UTF-8 (or CP932 with --body-encoding cp932) and is split into lines
-// as the compose window holds them. --verbose turns quiet mode off. Prints
-// "code number N " with the send's code and exits with that code (-1, a
-// cancelled or refused send, as 255).
+// as the compose window holds them; texts stay UTF-8 as in the windows.
+// --verbose turns quiet mode off. Where the send would turn a character
+// into "?" (an encrypted body, or an encode method that sends CP932), it
+// stops with 255 unless --allow-replacement is given. Prints "code number
+// N " with the send's code and exits with that code (-1, a cancelled or
+// refused send, as 255).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,9 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string localOption(const Args& args, const std::string& name, const std::string& fallback = {}) {
-  const auto value = args.value(name);
-  return value ? localOptionText("send", name, *value) : fallback;
+std::string option(const Args& args, const std::string& name, const std::string& fallback = {}) {
+  return args.value(name).value_or(fallback);
 }
 
 // The body as the compose window's editor holds it: the lines of the text
@@ -53,7 +55,7 @@ std::vector<std::string> editorLines(std::string_view text) {
 }
 
 int send(Context& context) {
-  const Args args(context.words, {"verbose"});
+  const Args args(context.words, {"verbose", "allow-replacement"});
   if (!args.positional().empty()) throw UsageError{"unexpected '" + args.positional()[0] + "'"};
   for (const char* name : {"to", "subject", "body"}) {
     if (!args.value(name)) throw UsageError{std::string("--") + name + " is required"};
@@ -69,25 +71,33 @@ int send(Context& context) {
   std::string body{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (bodyEncoding == "utf-8") {
     if (body.starts_with("\xEF\xBB\xBF")) body.erase(0, 3);
-    bool lossless = true;
-    body = localFromUtf8(body, &lossless);
-    if (!lossless) std::fprintf(stderr, "zuv send: body: characters CP932 lacks became \"?\"\n");
+  } else {
+    body = utf8FromLocal(body);
   }
 
   MailStore store = openMailStore(context);
   AppSettings& settings = store.settings;
+  // A send that was killed may have left plain files.
+  RemoveSendLeftovers(settings, context.ui, fs::current_path());
   if (encode) settings.encodeMethod = encodeMethodArg(*encode);
   if (args.has("verbose")) settings.quietMode = 0;
 
-  const ComposeView compose{localOption(args, "to"), localOption(args, "subject"), editorLines(body)};
+  const ComposeView compose{option(args, "to"), option(args, "subject"), editorLines(body), {}, {}};
   std::vector<std::string> attachments = attachmentOptions(args);
   context.ui.sendValues = SendDialogValues{
       compose.to, compose.subject,
-      localOption(args, "from", settings.senderName + "<" + settings.mailAddress + ">"),
-      localOption(args, "org"), attachments};
+      option(args, "from", utf8FromLocal(settings.senderName) + "<" + settings.mailAddress + ">"),
+      option(args, "org"), attachments};
 
   SendOptions options;
   options.tlsFor = [&args](const std::string&) { return tlsOptions(args); };
+  // Whether to send "?" for characters the body cannot carry: the option
+  // answers; without it the send stops.
+  const bool allowReplacement = args.has("allow-replacement");
+  options.askUtf8 = [allowReplacement](const std::string& question) {
+    std::fprintf(stderr, "%s\n", question.c_str());
+    return allowReplacement ? Answer::Ok : Answer::Cancel;
+  };
   const int code = SendComposedMessage(compose, attachments, settings, *store.doc, context.ui, options);
   std::printf("code number %d \n", code);
   return code & 0xFF;
@@ -98,7 +108,7 @@ int runSend(Context& context) { return runMailCommand("send", context, send); }
 const Registration registration{
     {"send",
      "send --to T --subject S --body FILE [--from F] [--org O] [--attach FILE]... "
-     "[--encode auto|mime|base64|uuencode] [--body-encoding utf-8|cp932] [--verbose] "
+     "[--encode auto|mime|base64|uuencode] [--body-encoding utf-8|cp932] [--verbose] [--allow-replacement] "
      "[--tls off|implicit|starttls|auto] [--ca-file FILE]",
      runSend}};
 

@@ -252,7 +252,10 @@ int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const S
   for (const auto& [column, value] : values) doc.SetPending(column, *value);
   doc.SetPending(MailColumn::Priority, "2");
   doc.SetPending(MailColumn::State, "2");
-  return doc.StoreMessage(kSendingFile);
+  const int stored = doc.StoreMessage(kSendingFile);
+  // A plain message must not stay on disk once the folder holds it.
+  removeLocalFile(kSendingFile);
+  return stored;
 }
 
 int CSQMailBoxDoc::FetchMessage(std::int64_t id, const std::string& path) {

@@ -12,6 +12,7 @@
 #include "net/smtp_client.h"
 #include "platform/file_io.h"
 #include "platform/local_encoding.h"
+#include "platform/utf8_text.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 
@@ -29,7 +30,29 @@ constexpr char kAbortNoServer[] =
 
 // The first line of a compose field, as far as the window hands it over.
 std::string firstLine(const std::string& field) {
-  return cutLocalText(std::string_view(field).substr(0, field.find_first_of("\r\n")), kComposeLineBytes);
+  return cutUtf8ForLocal(std::string_view(field).substr(0, field.find_first_of("\r\n")), kComposeLineBytes);
+}
+
+// The body as the builder takes it for a plain message: the lines as
+// contents.txt holds them, UTF-8.
+std::string bodyText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + "\r\n";
+}
+
+// Before a character the message cannot carry (`where`) is turned into
+// "?", the user hears which and may go back to the window: false.
+bool acceptReplacement(const std::vector<std::string>& characters, const char* where, const SendOptions& options,
+                       Ui& ui) {
+  if (characters.empty()) return true;
+  std::string list;
+  for (const std::string& character : characters) list += character + " ";
+  const std::string question = std::string(where) + "次の文字は送れません（「?」になります）。\n\n" + list +
+                               "\n\nこのまま送信しますか？\n「キャンセル」で編集に戻ります。";
+  const Answer answer =
+      options.askUtf8 ? options.askUtf8(question) : ui.message(localFromUtf8(question), {}, Buttons::OkCancel);
+  return answer == Answer::Ok;
 }
 
 std::string sendStartTime() {
@@ -41,11 +64,11 @@ std::string sendStartTime() {
   return text;
 }
 
-// contents.txt as the compose window writes it: every line with CR LF, and
-// one empty line after the last. It holds the plain body: private.
+// contents.txt, the chain's input: every line in CP932 with CR LF, and one
+// empty line after the last. It holds the plain body: private.
 bool writeContents(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += cutLocalText(line, kBodyLineBytes) + "\r\n";
+  for (const std::string& line : lines) text += cutLocalText(localFromUtf8(line), kBodyLineBytes) + "\r\n";
   text += "\r\n";
   return writePrivateFile(kContentsFile, text);
 }
@@ -61,15 +84,20 @@ std::string workNameOf(const std::string& path) {
   return name;
 }
 
-// Ends a send that got past writing the body: neither the chain's files nor
-// the stage files (ec0 holds plain copies of the attachments) outlive it.
+// Removes the plain files of a send from the start directory.
+void removePlainFiles(CipherCascade& cascade) {
+  cascade.RemoveBitmapFiles();
+  cascade.EmptyEncryptionFolders();
+  removeLocalFile(kContentsFile);
+}
+
+// Ends a send that got past writing the body: neither the plain body, the
+// chain's files nor the stage files (ec0 holds plain copies of the
+// attachments) outlive it.
 class SendCleanup {
  public:
   explicit SendCleanup(CipherCascade& cascade) : cascade_(cascade) {}
-  ~SendCleanup() {
-    cascade_.RemoveBitmapFiles();
-    cascade_.EmptyEncryptionFolders();
-  }
+  ~SendCleanup() { removePlainFiles(cascade_); }
   SendCleanup(const SendCleanup&) = delete;
   SendCleanup& operator=(const SendCleanup&) = delete;
 
@@ -80,6 +108,7 @@ class SendCleanup {
 // The rest of the send once the dialog is confirmed and the start directory
 // is the current folder; `dialog.attachments` holds the user's files.
 int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& bodyLines,
+                  const std::string& inReplyTo, const std::string& references,
                   const SendDialogValues& dialog, AppSettings& settings, CSQMailBoxDoc& doc, Ui& ui,
                   const SendOptions& options, const fs::path& startDirectory) {
   const bool chatty = settings.quietMode == 0;
@@ -98,28 +127,35 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
     }
   }
 
+  // The recipient as typed in the compose window decides the stages, not
+  // what the dialog may have changed.
+  const bool known = doc.FindAddressRow(localFromUtf8(composeTo)) > 0;
+  const bool encrypting = settings.groupMode == 1 || known;
+  // The body goes through the chain in CP932.
+  if (encrypting && !acceptReplacement(charactersLocalLacks(bodyText(bodyLines)), "暗号メールの本文では", options, ui)) {
+    return kSendCancelled;
+  }
+
+  CipherCascade cascade(settings, ui, startDirectory);
+  const SendCleanup cleanup(cascade);
   // Without the body file there is nothing to encrypt or send: the send
   // ends as a failure, never as "delivered".
-  if (!writeContents(bodyLines)) {
+  if (encrypting && !writeContents(bodyLines)) {
     ui.message("Error::unable to creat file.", {}, Buttons::Ok);
     return kSendNoContents;
   }
-  const SentRecord record{dialog.subject, dialog.from, dialog.to, sendStartTime()};
-  CipherCascade cascade(settings, ui, startDirectory);
+  const SentRecord record{localFromUtf8(dialog.subject), localFromUtf8(dialog.from), localFromUtf8(dialog.to),
+                          sendStartTime()};
   cascade.RemoveBitmapFiles();
-  const SendCleanup cleanup(cascade);
 
   if (settings.groupMode == 1) {
     ui.message(localFromUtf8("グループモードです。\n 暗号化ソフトは \n\n グループ共通のものが使われます。"), {},
                Buttons::Ok);
   }
-  // The recipient as typed in the compose window decides the stages, not
-  // what the dialog may have changed.
-  const bool known = doc.FindAddressRow(composeTo) > 0;
   const AddressRow& row = doc.CurrentAddressRow();
   StageList stages{};
   int score = 0;
-  if (settings.groupMode == 1 || known) {
+  if (encrypting) {
     const std::optional<StageList> loaded = cascade.LoadEncryptionStages(row, true);
     // The cascade has said why; going on would send the mail unencrypted.
     if (!loaded) return kSendCancelled;
@@ -158,7 +194,7 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   const std::string senderAddress = ExtractAddress(dialog.from);
 
   const std::string bodyFile = encrypted ? settings.dummyTextPath : std::string(kContentsFile);
-  if (!localFileExists(bodyFile)) {
+  if (encrypted && !localFileExists(bodyFile)) {
     if (chatty) ui.message(bodyFile + " does not exist\n", {}, Buttons::Ok);
     return kSendNoBody;
   }
@@ -177,11 +213,15 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   message.subject = dialog.subject;
   message.organisation = dialog.organisation;
   message.bodyFile = bodyFile;
+  if (!encrypted) message.bodyText = bodyText(bodyLines);
+  message.inReplyTo = inReplyTo;
+  message.references = references;
   message.attachments = std::move(attachments);
   message.markerLine = encrypted ? MarkerLine(settings.xMailerStyle) : std::string();
   message.loginName = senderAddress;
   const BuildResult built = BuildMessage(std::move(message), recipients, settings, ui);
   if (built.status != BuildStatus::Ok) return static_cast<int>(built.status);
+  if (!acceptReplacement(built.replaced, "この送信方式（コード選択）では", options, ui)) return kSendCancelled;
 
   net::SmtpDelivery delivery;
   delivery.server = profile.server;
@@ -196,7 +236,11 @@ int sendConfirmed(const std::string& composeTo, const std::vector<std::string>& 
   delivery.tls = options.tlsFor ? options.tlsFor(profile.port) : net::TlsOptions{};
   net::SmtpClient client(ui);
   client.pause = options.pause;
+  client.sockets().cancellation = options.cancellation;
   const int result = client.DeliverMessage(delivery, [&] { return StoreSentMessage(doc, built.text, record) == 0; });
+  if (result != net::kSmtpDelivered && options.cancellation && options.cancellation->cancelled()) {
+    return kSendCancelled;
+  }
   return std::abs(result);
 }
 
@@ -208,25 +252,37 @@ std::string MarkerLine(XMailerStyle style) {
 
 int SendComposedMessage(const ComposeView& compose, std::vector<std::string>& attachments, AppSettings& settings,
                         CSQMailBoxDoc& doc, Ui& ui, const SendOptions& options) {
-  // The window's list is spent by every send, a cancelled one included.
-  struct ForgetAttachments {
-    std::vector<std::string>& list;
-    ~ForgetAttachments() { list.clear(); }
-  } forget{attachments};
 
   const std::string to = firstLine(compose.to);
   if (to.empty()) ui.message(localFromUtf8("宛先を入力してください。"), {}, Buttons::Ok);
   const std::string subject = firstLine(compose.subject);
   if (subject.empty()) ui.message(localFromUtf8("件名を入力してください。"), {}, Buttons::Ok);
 
-  SendDialogValues dialog{to, subject, settings.senderName + "<" + settings.mailAddress + ">", "", attachments};
+  SendDialogValues dialog{to, subject, utf8FromLocal(settings.senderName) + "<" + settings.mailAddress + ">", "",
+                          attachments};
   if (!ui.sendDialog(dialog)) return kSendCancelled;
   if (dialog.attachments.size() > kMaxChosenAttachments) dialog.attachments.resize(kMaxChosenAttachments);
+  attachments = dialog.attachments;
 
   std::error_code ec;
   const fs::path startDirectory = options.startDirectory.empty() ? fs::current_path(ec) : options.startDirectory;
   fs::current_path(startDirectory, ec);
-  return sendConfirmed(to, compose.bodyLines, dialog, settings, doc, ui, options, startDirectory);
+  const auto confirmed = [&] {
+    return sendConfirmed(to, compose.bodyLines, compose.inReplyTo, compose.references, dialog, settings, doc, ui,
+                         options, startDirectory);
+  };
+  const int code = options.runConfirmed ? options.runConfirmed(confirmed) : confirmed();
+  if (code == kSendDelivered) attachments.clear();
+  return code;
+}
+
+void RemoveSendLeftovers(const AppSettings& settings, Ui& ui, const fs::path& startDirectory) {
+  std::error_code ec;
+  const fs::path previous = fs::current_path(ec);
+  CipherCascade cascade(settings, ui, startDirectory);
+  removePlainFiles(cascade);
+  removeLocalFile(kSendingFile);
+  if (!ec) fs::current_path(previous, ec);
 }
 
 }  // namespace zuv

@@ -10,11 +10,16 @@
 // unchanged. An encrypted message carries the marker line (MarkerLine) that
 // the receiving side looks for.
 //
-// Files left in the start directory afterwards: contents.txt (the plain
-// body) and sending.bin (the text of the message the server last accepted).
-// mdata01.bmp .. mdata05.bmp and the encryption working folders are emptied
-// at the end of every send that got as far as writing the body, so no plain
-// copy of an attachment stays in ecws\ec0.
+// The texts of the window and of the send dialog are UTF-8 down to the
+// builder, so a plain message carries every character as typed. The
+// encrypted body passes the chain as CP932: characters it lacks are named
+// to the user, who may go back and change them, before anything is written.
+//
+// No plain file of a send outlives it, whatever its result: contents.txt,
+// mdata01.bmp .. mdata05.bmp and the encryption working folders (ec0 holds
+// plain copies of the attachments) are emptied at its end, and sending.bin
+// once the sent folder holds the message. RemoveSendLeftovers() clears what
+// a send that never reached its end (a killed program) left.
 #pragma once
 
 #include <chrono>
@@ -25,6 +30,7 @@
 
 #include "core/app_settings.h"
 #include "core/mail_store.h"
+#include "net/cancellation.h"
 #include "net/tls_channel.h"
 #include "platform/ui.h"
 
@@ -50,12 +56,15 @@ inline constexpr std::size_t kMaxChosenAttachments = 20;
 inline constexpr std::size_t kComposeLineBytes = 127;
 inline constexpr std::size_t kBodyLineBytes = 1023;
 
-// The compose window's three fields, local-encoding text. The body is held
-// as the editor holds it: one element per line, without line ends.
+// The compose window's three fields, UTF-8 text. The body is held as the
+// editor holds it: one element per line, without line ends. A reply also
+// names the message it answers (its Message-ID and References).
 struct ComposeView {
   std::string to;
   std::string subject;
   std::vector<std::string> bodyLines;
+  std::string inReplyTo;
+  std::string references;
 };
 
 struct SendOptions {
@@ -66,6 +75,17 @@ struct SendOptions {
   std::chrono::milliseconds pause{15000};
   // Empty: the current folder when the send starts.
   std::filesystem::path startDirectory;
+  // Runs the send once its dialog is confirmed (`confirmed`, returning the
+  // send's code); the windows run it on a thread of their own behind a
+  // progress box. Unset: it runs here.
+  std::function<int(const std::function<int()>& confirmed)> runConfirmed;
+  // When set, a cancel ends the delivery at once; the send then returns
+  // kSendCancelled unless the server had already taken the message.
+  net::Cancellation* cancellation = nullptr;
+  // Asks an OK/Cancel question whose UTF-8 text names characters CP932
+  // lacks (which the Ui's local-encoding messages cannot show). Unset: the
+  // Ui asks it, converted.
+  std::function<Answer(const std::string& utf8Text)> askUtf8;
 };
 
 // "X-Mailer: ZUV-BmpMail-Ver.1\r\n" (Fine) or "X-Mailer: ZUV-BmpMail\r\n"
@@ -73,11 +93,16 @@ struct SendOptions {
 std::string MarkerLine(XMailerStyle style);
 
 // The send of a compose window. `attachments` is the window's attachment
-// list (local-encoding paths); the send dialog may replace it, and it is
-// empty when the send returns, whatever the outcome. `settings` may have its
+// list (local-encoding paths); the send dialog may replace it. It is
+// emptied by a delivery and kept (as the dialog left it) by a send that
+// failed or was cancelled, so the user can try again with the same files. `settings` may have its
 // encode method switched by the builder. Returns a SendCode or a builder
 // code (2 to 5).
 int SendComposedMessage(const ComposeView& compose, std::vector<std::string>& attachments, AppSettings& settings,
                         CSQMailBoxDoc& doc, Ui& ui, const SendOptions& options = {});
+
+// Removes the plain files a send leaves while it runs (see above) from
+// `startDirectory`: called at start-up, before any send.
+void RemoveSendLeftovers(const AppSettings& settings, Ui& ui, const std::filesystem::path& startDirectory);
 
 }  // namespace zuv

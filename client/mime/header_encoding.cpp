@@ -8,6 +8,7 @@
 #include "mime/charset.h"
 #include "mime/transfer_encoding.h"
 #include "platform/local_encoding.h"
+#include "platform/utf8_text.h"
 
 namespace zuv {
 
@@ -30,10 +31,10 @@ class SilentUi : public Ui {
 };
 
 std::string jisWord(const std::string& chunk) {
-  return "=?ISO-2022-JP?B?" + Base64Encode(*JisText(chunk)) + "?=";
+  return "=?ISO-2022-JP?B?" + Base64Encode(*JisTextOfUtf8(chunk)) + "?=";
 }
 
-std::string utf8Word(const std::string& chunk) { return "=?UTF-8?B?" + Base64Encode(utf8FromLocal(chunk)) + "?="; }
+std::string utf8Word(const std::string& chunk) { return "=?UTF-8?B?" + Base64Encode(chunk) + "?="; }
 
 std::string trimBlanks(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
@@ -43,7 +44,8 @@ std::string trimBlanks(const std::string& text) {
 
 // Splits at the commas that are neither inside apostrophes (each one toggles)
 // nor between an opening parenthesis and the next closing one. None of these
-// characters can be a CP932 trail byte, so the walk may go byte by byte.
+// characters can be part of a longer UTF-8 character, so the walk may go
+// byte by byte.
 std::vector<std::string> splitAddresses(const std::string& text) {
   std::vector<std::string> elements(1);
   bool quoted = false;
@@ -106,8 +108,16 @@ std::optional<std::string> Utf8Text(const std::string& local) {
   return utf8;
 }
 
+std::optional<std::string> JisTextOfUtf8(const std::string& utf8) {
+  bool lossless = true;
+  const std::string local = localFromUtf8(utf8, &lossless);
+  if (!lossless) return std::nullopt;
+  return JisText(local);
+}
+
 std::string SingleLine(std::string text) {
-  // No CP932 trail byte is below 0x40, so these bytes are always characters.
+  // Neither a CP932 trail byte nor a UTF-8 continuation byte is below 0x40,
+  // so these bytes are always characters.
   for (char& c : text) {
     if (c == '\r' || c == '\n' || c == '\0') c = ' ';
   }
@@ -119,14 +129,12 @@ std::string EncodeHeaderWords(const std::string& rawText, std::size_t firstLimit
   const bool plain = std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (plain) return text;
 
-  const bool jis = JisText(text).has_value();
-  if (!jis) {
-    outcome.utf8 = true;
-    if (!Utf8Text(text)) {
-      outcome.failed = true;
-      return {};
-    }
+  if (!isUtf8(text)) {
+    outcome.failed = true;
+    return {};
   }
+  const bool jis = JisTextOfUtf8(text).has_value();
+  if (!jis) outcome.utf8 = true;
   const auto word = jis ? jisWord : utf8Word;
   std::string result;
   std::size_t limit = firstLimit;
@@ -138,7 +146,7 @@ std::string EncodeHeaderWords(const std::string& rawText, std::size_t firstLimit
     start = stop;
   };
   while (end < text.size()) {
-    end += localCharLength(text, end);
+    end += utf8CharLength(text, end);
     if (word(text.substr(start, end - start)).size() > limit) {
       take(end);
       limit = kNextWordLimit;

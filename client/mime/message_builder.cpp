@@ -1,6 +1,7 @@
 #include "mime/message_builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,10 +10,13 @@
 #include <random>
 #include <system_error>
 
+#include "core/address_book.h"
 #include "mime/byte_buffer.h"
 #include "mime/header_encoding.h"
 #include "mime/mime_types.h"
 #include "mime/transfer_encoding.h"
+#include "platform/local_encoding.h"
+#include "platform/utf8_text.h"
 #include "platform/paths.h"
 
 namespace zuv {
@@ -29,6 +33,8 @@ constexpr std::size_t kHeaderBytes = 16384;
 constexpr char kBoundaryPrefix[] = "DadeRazivavu-";
 constexpr char kBoundaryAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kBoundaryCharacters = 21;
+// 62^32 ids: two messages never share one.
+constexpr int kMessageIdCharacters = 32;
 
 // Reads a whole file. The outcome says why it could not be read: a folder
 // cannot be opened as a file; a device, a pipe or a socket is no disk file
@@ -108,11 +114,57 @@ struct TextBody {
   bool failed = false;
 };
 
-TextBody autoBody(const std::string& body) {
+TextBody autoBody(const std::string& body, bool unicode) {
+  if (unicode) {
+    if (std::optional<std::string> jis = JisTextOfUtf8(body)) return {std::move(*jis), false, false};
+    if (!isUtf8(body)) return {{}, true, true};
+    return {body, true, false};
+  }
   if (std::optional<std::string> jis = JisText(body)) return {std::move(*jis), false, false};
   std::optional<std::string> utf8 = Utf8Text(body);
   if (!utf8) return {{}, true, true};
   return {std::move(*utf8), true, false};
+}
+
+// A local-encoding file name as encoded words.
+std::string encodedFileName(const std::string& localName, TextOutcome& outcome) {
+  const std::optional<std::string> utf8 = Utf8Text(localName);
+  if (!utf8) {
+    outcome.failed = true;
+    return {};
+  }
+  return quotedValue(EncodeHeaderWords(*utf8, kUnlimitedWord, outcome));
+}
+
+// The domain part of an address, "localhost" when there is none.
+std::string domainOf(const std::string& address) {
+  const std::size_t at = address.rfind('@');
+  std::string domain = at == std::string::npos ? std::string() : address.substr(at + 1);
+  const bool usable = !domain.empty() && std::all_of(domain.begin(), domain.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+  });
+  return usable ? domain : "localhost";
+}
+
+// Message ids ("<a@b> <c@d>") as they may stand in a header: printable
+// ASCII on one line, without the blanks around; else nothing, so a received
+// header can never add a line of its own.
+std::string headerMessageIds(const std::string& text) {
+  const std::string line = SingleLine(text);
+  const bool usable = std::all_of(line.begin(), line.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  });
+  const std::size_t first = line.find_first_not_of(' ');
+  if (!usable || first == std::string::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+}
+
+std::string randomCharacters(int count) {
+  std::random_device source;
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kBoundaryAlphabet) - 2);
+  std::string text;
+  for (int i = 0; i < count; ++i) text += kBoundaryAlphabet[pick(source)];
+  return text;
 }
 
 void appendBody(std::string& body, EncodeMethod method, const std::string& bodyName, const TextBody& text,
@@ -162,12 +214,10 @@ std::string DateLine(const std::tm& local) {
   return line;
 }
 
-std::string MakeBoundary() {
-  std::random_device source;
-  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kBoundaryAlphabet) - 2);
-  std::string boundary = kBoundaryPrefix;
-  for (int i = 0; i < kBoundaryCharacters; ++i) boundary += kBoundaryAlphabet[pick(source)];
-  return boundary;
+std::string MakeBoundary() { return kBoundaryPrefix + randomCharacters(kBoundaryCharacters); }
+
+std::string MakeMessageId(const std::string& senderAddress) {
+  return "<" + randomCharacters(kMessageIdCharacters) + "@" + domainOf(senderAddress) + ">";
 }
 
 BuildResult BuildMessage(const OutgoingMessage& message, const std::string& recipients, Ui& ui) {
@@ -181,12 +231,15 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
     return result;
   };
 
-  if (!localFileExists(message.bodyFile)) return fail(BuildStatus::BodyMissing, message.bodyFile);
+  const bool unicodeBody = message.bodyText.has_value();
+  if (!unicodeBody && !localFileExists(message.bodyFile)) return fail(BuildStatus::BodyMissing, message.bodyFile);
   show("Sending " + message.bodyFile + " to " + (recipients.empty() ? "<unspecified>" : recipients) + "\n");
-  if (!message.subject.empty()) show("Subject:" + message.subject + "\n");
+  if (!message.subject.empty()) show("Subject:" + localFromUtf8(message.subject) + "\n");
   if (!message.loginName.empty()) show("Login name is " + message.loginName + "\n");
   std::string body;
-  if (const BuildStatus read = readWholeFile(message.bodyFile, body); read != BuildStatus::Ok) {
+  if (unicodeBody) {
+    body = *message.bodyText;
+  } else if (const BuildStatus read = readWholeFile(message.bodyFile, body); read != BuildStatus::Ok) {
     return fail(read, message.bodyFile);
   }
 
@@ -205,14 +258,27 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
   if (!message.organisation.empty()) {
     text.Append("Organization: " + EncodeHeaderWords(message.organisation, kSubjectLimit, outcome) + "\r\n");
   }
+  const std::string sender = message.loginName.empty() ? ExtractAddress(message.from) : message.loginName;
+  result.messageId = MakeMessageId(sender);
+  text.Append("Message-ID: " + result.messageId + "\r\n");
+  if (const std::string answered = headerMessageIds(message.inReplyTo); !answered.empty()) {
+    const std::string earlier = headerMessageIds(message.references);
+    text.Append("In-Reply-To: " + answered + "\r\n");
+    text.Append("References: " + (earlier.empty() ? answered : earlier + "\r\n " + answered) + "\r\n");
+  }
 
   // A zero byte would end a text body early for many readers.
   if (method == EncodeMethod::Auto || method == EncodeMethod::Mime) std::replace(body.begin(), body.end(), '\0', ' ');
   TextBody textBody;
   if (method == EncodeMethod::Auto) {
-    textBody = autoBody(body);
+    textBody = autoBody(body, unicodeBody);
     outcome.utf8 = outcome.utf8 || textBody.utf8;
     outcome.failed = outcome.failed || textBody.failed;
+  } else if (unicodeBody) {
+    // These methods send CP932 bytes.
+    if (!isUtf8(body)) outcome.failed = true;
+    result.replaced = charactersLocalLacks(body);
+    body = localFromUtf8(body);
   }
 
   const std::string bodyName = bodyNameOf(message.bodyFile);
@@ -221,7 +287,7 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
   text.Append("MIME-Version: 1.0\r\n");
   if (multipart) text.Append("Content-Type: Multipart/Mixed; boundary=" + delimiter.substr(4) + "\r\n");
   const std::string encodedBodyName =
-      method == EncodeMethod::Base64 ? quotedValue(EncodeHeaderWords(bodyName, kUnlimitedWord, outcome)) : std::string();
+      method == EncodeMethod::Base64 ? encodedFileName(bodyName, outcome) : std::string();
   if (multipart) {
     text.Append(message.markerLine);
     text.Append(delimiter + "\r\n");
@@ -247,7 +313,7 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
     std::string bytes;
     if (const BuildStatus read = readWholeFile(path, bytes); read != BuildStatus::Ok) return fail(read, path);
     const std::string name = fileNameOf(path);
-    const std::string encodedName = quotedValue(EncodeHeaderWords(name, kUnlimitedWord, outcome));
+    const std::string encodedName = encodedFileName(name, outcome);
     text.Append(delimiter + "\r\n");
     text.Append(ContentTypeLine(name, encodedName));
     text.Append("Content-Disposition: attachment; filename=\"" + encodedName + "\"\r\n");
@@ -257,7 +323,7 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
   if (multipart) text.Append(delimiter + "--\r\n");
 
   if (outcome.failed) {
-    ui.message("A text of the message holds bytes that are no CP932 characters: the message was not built.\n", {}, Buttons::Ok);
+    ui.message("A text of the message holds bytes that are no characters: the message was not built.\n", {}, Buttons::Ok);
     result.status = BuildStatus::TextNotConvertible;
     return result;
   }

@@ -156,17 +156,25 @@ int SmtpClient::DeliverMessage(const SmtpDelivery& delivery, const std::function
   int result = kSmtpFailed;
   attempts_ = 0;
   for (int number = 1; tries == kUnlimitedTries || number <= tries; ++number) {
+    if (sockets_.cancellation && sockets_.cancellation->cancelled()) break;
     attempts_ = number;
     if (delivery.quietMode == 0 && tries > 1)
       ui_.message(printfText("Try number %d of %d.\n", number, tries), {}, Buttons::Ok);
-    if (number >= 2) std::this_thread::sleep_for(pause);
+    if (number >= 2) {
+      if (!sockets_.cancellation) {
+        std::this_thread::sleep_for(pause);
+      } else if (!sockets_.cancellation->pause(pause)) {
+        break;
+      }
+    }
     Attempt attempt(delivery);
     attempt.host = host;
     attempt.port = port;
     attempt.tls = tls;
     if (esmtp) {
       result = EsmtpExchange(attempt);
-      if (result != 0)
+      const bool cancelled = sockets_.cancellation && sockets_.cancellation->cancelled();
+      if (result != 0 && !cancelled)
         ui_.message(localFromUtf8("ポート番号587での接続に失敗しました。\n 設定--SMTPHost設定で\n ポート番号を 25 にしてください。"),
                     {}, Buttons::Ok);
     } else {

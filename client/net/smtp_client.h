@@ -10,7 +10,8 @@
 //     -> 354 -> message data "." -> 250 -> accepted callback -> QUIT
 //
 // Every wait is bounded: the connect, each write, and each reply (its time
-// and its number of lines).
+// and its number of lines). A Cancellation set on sockets() ends the
+// delivery from another thread at once, with no attempt after it.
 //
 // A server-side refusal ends the attempt with QUIT and -1 (an AUTH refusal
 // with 1 and no QUIT); the next attempt follows after `pause`.

@@ -94,7 +94,13 @@ int SocketLayer::netsock_connect(const std::string& host, const std::string& ser
 
   // Address: any family, a numeric address as it is; the connect is
   // non-blocking and bounded by the wait.
-  const TcpConnectResult connected = tcpConnect(host, std::to_string(port), connection->wait);
+  if (cancellation && cancellation->cancelled()) return fail(kNetsockDropped);
+  const TcpConnectResult connected =
+      tcpConnect(host, std::to_string(port), connection->wait, cancellation ? &cancellation->flag() : nullptr);
+  if (cancellation && cancellation->cancelled()) {
+    if (connected.fd >= 0) ::close(connected.fd);
+    return fail(kNetsockDropped);
+  }
   switch (connected.status) {
     case TcpConnectStatus::Ok:
       break;
@@ -112,6 +118,7 @@ int SocketLayer::netsock_connect(const std::string& host, const std::string& ser
       return fail(kNetsockCantConnect);
   }
   connection->fd = connected.fd;
+  if (cancellation) cancellation->attach(connection->fd);
   linger noLinger{0, 0};
   ::setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
   // Commands and the 512-byte pieces of the message data are small writes
@@ -287,6 +294,7 @@ int SocketLayer::netsock_close(NetConnection* connection) {
   if (!connection) return kNetsockNotSocket;
   int code = kNetsockOk;
   connection->tls.reset();
+  if (cancellation && connection->fd >= 0) cancellation->detach();
   if (connection->fd >= 0 && ::close(connection->fd) != 0) code = kNetsockCloseError;
   delete connection;
   --open_;

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "net/cancellation.h"
 #include "net/tls_channel.h"
 #include "platform/ui.h"
 
@@ -86,6 +87,8 @@ class SocketLayer {
 
   // Every wait of every connection opened from now on.
   std::chrono::milliseconds wait{30000};
+  // When set, ends connects and connections from another thread.
+  Cancellation* cancellation = nullptr;
 
   int netsock_connect(const std::string& host, const std::string& service, NetConnection** out);
   int netsock_getchar(NetConnection* connection, bool noWait, char* out);

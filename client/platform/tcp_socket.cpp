@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace zuv {
@@ -92,14 +93,23 @@ int TcpConnector::take() {
   return fd;
 }
 
-TcpConnectResult tcpConnect(const std::string& host, const std::string& service, std::chrono::milliseconds limit) {
+TcpConnectResult tcpConnect(const std::string& host, const std::string& service, std::chrono::milliseconds limit,
+                            const std::atomic<bool>* stop) {
   using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds kStopCheck{100};
   const auto deadline = Clock::now() + limit;
   TcpConnector connector;
   TcpConnectStatus status = connector.start(host, service);
   while (status == TcpConnectStatus::InProgress) {
+    if (stop && stop->load()) {
+      connector.abandon();
+      TcpConnectResult stopped;
+      stopped.error = ECANCELED;
+      return stopped;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const int ready = tcpWait(connector.fd(), POLLOUT, left);
+    const int ready = tcpWait(connector.fd(), POLLOUT, stop ? std::min(left, kStopCheck) : left);
+    if (ready == 0 && stop && Clock::now() < deadline) continue;
     if (ready == 0) {
       // The limit is for the whole attempt.
       connector.abandon();

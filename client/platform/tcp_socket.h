@@ -5,6 +5,7 @@
 // (client/net/tls_channel.h) is put on top of them by the protocols.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -61,8 +62,10 @@ class TcpConnector {
 };
 
 // Tries the addresses of host:service in turn until one connects; the whole
-// attempt takes at most `limit`.
-TcpConnectResult tcpConnect(const std::string& host, const std::string& service, std::chrono::milliseconds limit);
+// attempt takes at most `limit`. When `stop` is given, the attempt also ends
+// (Failed, ECANCELED) within a tenth of a second of it turning true.
+TcpConnectResult tcpConnect(const std::string& host, const std::string& service, std::chrono::milliseconds limit,
+                            const std::atomic<bool>* stop = nullptr);
 
 // Waits until `fd` is ready for `events` (poll flags), at most `limit`:
 // 1 ready, 0 the limit ran out, -1 an error (errno set).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "platform/ui.h"
 
@@ -20,6 +21,9 @@ class GuiThreadUi : public Ui {
   std::optional<std::string> chooseFile(const FileChoice& choice) override;
   std::optional<std::string> chooseFolder(const std::string& title) override;
   bool sendDialog(SendDialogValues& values) override;
+
+  // Runs `f` on the windows' thread and waits for it.
+  void run(const std::function<void()>& f) { onGuiThread(f); }
 
  private:
   template <class F>

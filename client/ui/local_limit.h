@@ -3,6 +3,7 @@
 // the limit is refused, as the edit controls of the dialogs always did.
 #pragma once
 
+#include <QString>
 #include <QValidator>
 
 class QLineEdit;
@@ -21,5 +22,9 @@ class LocalLimit : public QValidator {
 
 // Gives `edit` a LocalLimit of `maxBytes`.
 void limitLocal(QLineEdit* edit, int maxBytes);
+
+// What a field of `maxBytes` local bytes holds, in the units a user sees:
+// "「名前」は全角10文字（半角20文字）までです。"
+QString localLimitText(const QString& label, int maxBytes);
 
 }  // namespace zuv::ui

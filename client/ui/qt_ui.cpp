@@ -54,9 +54,15 @@ QString qtFileFilter(const std::string& filter) {
 }
 
 Answer QtUi::message(const std::string& text, const std::string& caption, Buttons buttons) {
+  return ask(fromLocal(text), caption.empty() ? kProgramTitle : fromLocal(caption), buttons);
+}
+
+Answer QtUi::messageText(const QString& text, Buttons buttons) { return ask(text, kProgramTitle, buttons); }
+
+Answer QtUi::ask(const QString& text, const QString& caption, Buttons buttons) {
   QMessageBox box(parent_);
-  box.setWindowTitle(caption.empty() ? kProgramTitle : fromLocal(caption));
-  box.setText(fromLocal(text));
+  box.setWindowTitle(caption);
+  box.setText(text);
   box.setStandardButtons(standardButtons(buttons));
   box.setIcon(buttons == Buttons::Ok ? QMessageBox::Warning : QMessageBox::Question);
   if (boxHook) return answerOf(boxHook(box), buttons);

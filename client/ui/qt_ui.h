@@ -25,6 +25,9 @@ class QtUi : public Ui {
   using SendHook = std::function<bool(SendDialogValues& values)>;
 
   Answer message(const std::string& text, const std::string& caption = {}, Buttons buttons = Buttons::Ok) override;
+  // The same for a text the windows hold, which may name characters the
+  // local encoding lacks.
+  Answer messageText(const QString& text, Buttons buttons);
   void status(const std::string& text) override;
   std::optional<std::string> chooseFile(const FileChoice& choice) override;
   std::optional<std::string> chooseFolder(const std::string& title) override;
@@ -39,6 +42,8 @@ class QtUi : public Ui {
   SendHook sendHook;
 
  private:
+  Answer ask(const QString& text, const QString& caption, Buttons buttons);
+
   QPointer<QWidget> parent_;
   QPointer<QStatusBar> statusBar_;
 };

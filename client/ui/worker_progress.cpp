@@ -15,6 +15,13 @@ void runWithProgress(const ProgressBox& box, QWidget* parent, const std::functio
   progress.setMinimumDuration(0);
   progress.setAutoClose(false);
   progress.setValue(0);
+  if (box.cancel) {
+    progress.setCancelButtonText(QStringLiteral("キャンセル"));
+    // Not QProgressDialog's own cancel, which would hide the box while the
+    // work still runs.
+    QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, box.cancel);
+  }
 
   const QString label = box.label;
   const WorkProgress tell = [&progress, label](std::size_t done, std::size_t total) {

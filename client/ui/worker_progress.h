@@ -22,6 +22,10 @@ struct ProgressBox {
   QString label;
   // The number of steps; 0 shows a busy bar without counts.
   std::size_t total = 0;
+  // When set, the box has a キャンセル button that calls this on the
+  // windows' thread; the work must then end soon, and the box stays until
+  // it has.
+  std::function<void()> cancel;
 };
 
 void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work);

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "core/mail_store.h"
 #include "core/smtp_profile.h"
@@ -22,6 +24,7 @@
 #include "platform/registry.h"
 #include "server_process.h"
 #include "support/recording_ui.h"
+#include "support/sent_reading.h"
 #include "support/start_dir.h"
 #include "support/rsa_keys.h"
 #include "support/temp_dir.h"
@@ -127,7 +130,7 @@ class SendFixture : public ::testing::Test {
     fs::create_directories(dir / "in");
     writeText(dir / "in" / "a b.txt", "first attachment\r\n");
     writeFile(dir / "in" / "data.bin", patternBytes(3000, 9));
-    compose = {kComposeTo, "Report", {"Hello Jiro,", localFromUtf8("日本語の本文です。"), "", "end"}};
+    compose = {kComposeTo, "Report", {"Hello Jiro,", "日本語の本文です。", "", "end"}, {}, {}};
     chosen = {localName(dir / "in" / "a b.txt"), localName(dir / "in" / "data.bin")};
   }
 
@@ -164,24 +167,38 @@ class SendFixture : public ::testing::Test {
     settings.groupEncKey = tool.key;
   }
 
-  int send() {
+  int send(SendOptions options = {}) {
     attachments = chosen;
-    SendOptions options;
+    filesBefore = filesNow();
     options.pause = std::chrono::milliseconds(10);
     return SendComposedMessage(compose, attachments, settings, *doc, ui, options);
   }
 
+  // The body as the chain reads it: CP932 lines with CR LF.
   std::string contentsExpected() const {
     std::string text;
-    for (const std::string& line : compose.bodyLines) text += line + "\r\n";
+    for (const std::string& line : compose.bodyLines) text += localFromUtf8(line) + "\r\n";
     return text + "\r\n";
   }
 
-  // What every send leaves behind, whatever its outcome.
+  // Every file under the start directory.
+  std::set<fs::path> filesNow() const {
+    std::set<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(start)) {
+      if (entry.is_regular_file() || entry.is_symlink()) files.insert(fs::relative(entry.path(), start));
+    }
+    return files;
+  }
+
+  // What every send leaves behind, whatever its outcome: no file it wrote
+  // (a plain body, a stage input, the message text) is left, walked on the
+  // file system.
   void expectCleanedUp() {
-    EXPECT_TRUE(attachments.empty());
-    for (int i = 0; i <= 5; ++i) EXPECT_TRUE(fs::is_empty(start / "ecws" / ("ec" + std::to_string(i)))) << "ec" << i;
-    for (int k = 1; k <= 5; ++k) EXPECT_FALSE(fs::exists(start / ("mdata0" + std::to_string(k) + ".bmp"))) << k;
+    std::vector<fs::path> left;
+    for (const fs::path& file : filesNow()) {
+      if (!filesBefore.contains(file)) left.push_back(file);
+    }
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   }
 
   void expectNothingSent() {
@@ -210,6 +227,7 @@ class SendFixture : public ::testing::Test {
   ComposeView compose;
   std::vector<std::string> chosen;       // what the user attached
   std::vector<std::string> attachments;  // the window's list, handed to the send
+  std::set<fs::path> filesBefore;         // the start directory before the send
 };
 
 // ---- Successful sends: who the recipient is decides what goes out ----
@@ -291,16 +309,10 @@ TEST_P(SendCaseTest, DeliversStoresAndCleansUp) {
     EXPECT_NE(message.parts[3].payload, bytes(contentsExpected()));
   }
 
-  // contents.txt stays with the plain body; the sent record is what the
-  // server received, with the dialog's texts.
-  EXPECT_EQ(text(readFile(start / "contents.txt")), contentsExpected());
-  EXPECT_EQ(readFile(start / "sending.bin"), received);
-  // Both hold the message in plain: private from the start.
-  for (const char* file : {"contents.txt", "sending.bin"}) {
-    EXPECT_EQ(fs::status(start / file).permissions() & (fs::perms::group_all | fs::perms::others_all),
-              fs::perms::none)
-        << file;
-  }
+  // No plain file of the send is left; the sent record is what the server
+  // received, with the dialog's texts.
+  expectCleanedUp();
+  EXPECT_TRUE(attachments.empty());
   const std::vector<MailListRow> sent = doc->ListFolder(kStateSent);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].subject, "Dialog subject");
@@ -314,7 +326,6 @@ TEST_P(SendCaseTest, DeliversStoresAndCleansUp) {
   EXPECT_FALSE(sent[0].read.has_value());
   ASSERT_EQ(doc->FetchMessage(sent[0].id, "temp\\stored.eml"), 0);
   EXPECT_EQ(readFile(start / "temp" / "stored.eml"), received);
-  expectCleanedUp();
 }
 
 INSTANTIATE_TEST_SUITE_P(Recipients, SendCaseTest, ::testing::ValuesIn(kSendCases),
@@ -370,8 +381,12 @@ const FailureCase kFailureCases[] = {
      [](SendFixture& f) { f.chosen.push_back(localName(f.dir / "in" / "gone.bin")); }, 7,
      "暗号化に失敗したため、送信を中止しました。"},
     // Without the body file nothing can go out: a failure, not "delivered".
-    {"ContentsCannotBeWritten", [](SendFixture& f) { fs::create_directories(f.start / "contents.txt"); }, 6,
-     "Error::unable to creat file."},
+    {"ContentsCannotBeWritten",
+     [](SendFixture& f) {
+       f.addRow("jiro@example.jp", {kSerpentA, kNone, kNone, kNone, kNone});
+       fs::create_directories(f.start / "contents.txt");
+     },
+     6, "Error::unable to creat file."},
     {"AttachmentNamesCoincide",
      [](SendFixture& f) {
        fs::create_directories(f.dir / "other");
@@ -395,21 +410,23 @@ TEST_P(SendFailureTest, EndsWithItsCodeAndSendsNothing) {
   }
   expectNothingSent();
   expectCleanedUp();
+  // The user may try again with the same files.
+  EXPECT_EQ(attachments, chosen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, SendFailureTest, ::testing::ValuesIn(kFailureCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SendFixture, CancelInTheDialogForgetsTheAttachmentsAndWritesNothing) {
+TEST_F(SendFixture, CancelInTheDialogKeepsTheAttachmentsAndWritesNothing) {
   compose.to = "";
   compose.subject = "";
   ui.sendAnswers.push_back(std::nullopt);
   EXPECT_EQ(send(), -1);
   EXPECT_EQ(ui.texts(),
             (std::vector<std::string>{localFromUtf8("宛先を入力してください。"), localFromUtf8("件名を入力してください。")}));
-  EXPECT_FALSE(fs::exists(start / "contents.txt"));
   expectNothingSent();
   expectCleanedUp();
+  EXPECT_EQ(attachments, chosen);
 }
 
 // A connection lost after the envelope was accepted stores nothing; the
@@ -420,7 +437,109 @@ TEST_F(SendFixture, TheSentCopyIsStoredOnceWhenTheDataIsAccepted) {
   EXPECT_EQ(doc->ListFolder(kStateSent).size(), 1u);
   EXPECT_TRUE(fs::exists(spool / "msg-1.eml"));
   EXPECT_FALSE(fs::exists(spool / "msg-2.eml"));
-  EXPECT_EQ(readFile(start / "sending.bin"), readFile(spool / "msg-1.eml"));
+  ASSERT_EQ(doc->FetchMessage(doc->ListFolder(kStateSent)[0].id, "temp\\stored.eml"), 0);
+  EXPECT_EQ(readFile(start / "temp" / "stored.eml"), readFile(spool / "msg-1.eml"));
+}
+
+// ---- What the user typed, as the receiver reads it ----
+
+const std::string kTyped = "森鷗外と𠮷野家の髙橋① 🍣 café";
+
+// Characters CP932 lacks go out in UTF-8 in a plain message: the receiver
+// reads Subject, the To name and the body as typed. Every message carries
+// its own Message-ID in the sender's domain; a reply names the message it
+// answers.
+TEST_F(SendFixture, PlainMailCarriesEveryCharacterTypedAndItsIds) {
+  compose.to = kTyped + " <jiro@example.jp>";
+  compose.subject = kTyped;
+  compose.bodyLines = {kTyped, "二行目"};
+  chosen.clear();
+  ASSERT_EQ(send(), 0) << ::testing::PrintToString(ui.texts());
+  std::map<std::string, std::string> read = readSent(spool / "msg-1.eml");
+  EXPECT_EQ(read["defects"], "");
+  EXPECT_EQ(read["Subject"], kTyped);
+  EXPECT_EQ(read["To.name"], kTyped);
+  EXPECT_EQ(read["To.address"], "jiro@example.jp");
+  EXPECT_EQ(read["body"], kTyped + "\n二行目\n\n");
+  const std::string first = read["Message-ID"];
+  EXPECT_TRUE(first.starts_with("<") && first.ends_with("@example.jp>")) << first;
+  EXPECT_EQ(read["In-Reply-To"], "");
+  EXPECT_TRUE(ui.texts().empty()) << ::testing::PrintToString(ui.texts());
+
+  compose.inReplyTo = "<original@example.com>";
+  compose.references = "<start@example.com>";
+  ASSERT_EQ(send(), 0);
+  read = readSent(spool / "msg-2.eml");
+  EXPECT_NE(read["Message-ID"], first);
+  EXPECT_EQ(read["In-Reply-To"], "<original@example.com>");
+  EXPECT_EQ(read["References"], "<start@example.com> <original@example.com>");
+  expectCleanedUp();
+}
+
+// The encrypted body travels as CP932: before anything is written the user
+// hears which characters cannot go and may go back (nothing sent, the
+// attachments kept), or send them as "?".
+TEST_F(SendFixture, EncryptedBodyNamesTheCharactersItCannotCarry) {
+  addRow("jiro@example.jp", {kSerpentA, kNone, kNone, kNone, kNone});
+  compose.bodyLines = {kTyped};
+  std::vector<std::string> questions;
+  Answer answer = Answer::Cancel;
+  SendOptions options;
+  options.askUtf8 = [&](const std::string& question) {
+    questions.push_back(question);
+    return answer;
+  };
+  EXPECT_EQ(send(options), -1);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("鷗 𠮷 🍣 é"), std::string::npos) << questions[0];
+  EXPECT_EQ(questions[0].find("髙"), std::string::npos) << questions[0];
+  EXPECT_TRUE(ui.texts().empty());
+  expectNothingSent();
+  expectCleanedUp();
+  EXPECT_EQ(attachments, chosen);
+
+  answer = Answer::Ok;
+  ASSERT_EQ(send(options), 0) << ::testing::PrintToString(ui.texts());
+  EXPECT_EQ(questions.size(), 2u);
+  const Received message = splitMessage(spool / "msg-1.eml");
+  ASSERT_EQ(message.parts.size(), 4u);
+  EXPECT_EQ(message.parts[3].payload,
+            runByHand(start, {kSerpentA}, bytes(localFromUtf8("森?外と?野家の髙橋① ? caf?") + "\r\n\r\n")));
+  expectCleanedUp();
+}
+
+// A delivery that is cancelled (from another thread, as the progress box's
+// button does) ends at once against a server that never answers, sends
+// nothing and leaves no plain file.
+TEST_F(SendFixture, CancelEndsTheDeliveryToASilentServerAtOnce) {
+  addRow("jiro@example.jp", {kSerpentA, kNone, kNone, kNone, kNone});
+  startServer({"--silent"}, "thrice");
+  net::Cancellation cancellation;
+  SendOptions options;
+  options.cancellation = &cancellation;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    cancellation.cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(send(options), -1);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  expectNothingSent();
+  expectCleanedUp();
+  EXPECT_EQ(attachments, chosen);
+}
+
+// What a killed send leaves (the plain body, the chain's files, plain
+// copies of attachments, the message text) is gone after the next start.
+TEST_F(SendFixture, LeftoversOfAnInterruptedSendAreRemoved) {
+  const std::set<fs::path> clean = filesNow();
+  for (const char* file : {"contents.txt", "sending.bin", "mdata01.bmp", "mdata05.bmp", "ecws/ec0/plan.txt",
+                           "ecws/ec3/plan.txt", "ecws/ec5/plan.txt"}) {
+    writeText(start / file, "plain text\r\n");
+  }
+  RemoveSendLeftovers(settings, ui, start);
+  EXPECT_EQ(filesNow(), clean);
 }
 
 // ---- zuv send ----
@@ -485,8 +604,28 @@ TEST(SendCommandTest, PrintsTheCodeAndExitsWithIt) {
   EXPECT_EQ(message.parts[2].name, "mdata05.bmp");
   // The editor holds "こんにちは", "second line" and an empty last line.
   const std::string contents = localFromUtf8("こんにちは") + "\r\nsecond line\r\n\r\n\r\n";
-  EXPECT_EQ(text(readFile(start / "contents.txt")), contents);
+  EXPECT_FALSE(fs::exists(start / "contents.txt"));
   EXPECT_EQ(message.parts[2].payload, runByHand(start, {kSerpentA}, bytes(contents)));
+
+  // Characters CP932 lacks: a plain message carries them as typed; the
+  // encrypted body cannot, and zuv stops unless told to send "?".
+  writeText(start / "typed.txt", kTyped + "\n");
+  const ToolResult plain =
+      zuv({"send", "--to", kTyped + " <saburo@example.jp>", "--subject", kTyped, "--body", "typed.txt"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  std::map<std::string, std::string> read = readSent(spool / "msg-2.eml");
+  EXPECT_EQ(read["Subject"], kTyped);
+  EXPECT_EQ(read["To.name"], kTyped);
+  EXPECT_EQ(read["body"], kTyped + "\n\n\n");
+  std::vector<std::string> encrypted{"send", "--to", "Jiro <jiro@example.jp>", "--subject", "s", "--body", "typed.txt"};
+  const ToolResult stopped = zuv(encrypted);
+  EXPECT_EQ(stopped.status, 255);
+  EXPECT_NE(stopped.err.find("鷗 𠮷 🍣 é"), std::string::npos) << stopped.err;
+  EXPECT_FALSE(fs::exists(spool / "msg-3.eml"));
+  encrypted.push_back("--allow-replacement");
+  const ToolResult allowed = zuv(encrypted);
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_TRUE(fs::exists(spool / "msg-3.eml"));
 }
 
 }  // namespace

@@ -373,14 +373,14 @@ TEST_P(EncryptedMailTest, ArrivesReadableForTheRecipientAndTheSender) {
   }
 
   // Alice's sent copy is the message as sent, and she reads it with her row
-  // for Bob; contents.txt still holds the plain body.
-  EXPECT_EQ(text(readFile(alice / "sending.bin")), received);
+  // for Bob; no plain copy of the message stays in her start directory.
+  EXPECT_FALSE(fs::exists(alice / "sending.bin"));
+  EXPECT_FALSE(fs::exists(alice / "contents.txt"));
   const std::string sentId = onlyMessageId(alice, "sent");
   const ToolResult ownCopy = zuv(alice, {"show", sentId});
   ASSERT_EQ(ownCopy.status, 0) << ownCopy.err;
   EXPECT_EQ(ownCopy.out, encrypted ? expectedShownBody(c.body) : visible);
   expectAfterOperation(alice, encrypted ? cascadeRuns(false) : kNoRuns);
-  EXPECT_EQ(text(readFile(alice / "contents.txt")), localFromUtf8(expectedShownBody(c.body)));
 }
 
 // One round of use under the common umask 022: fetch, show, save decrypted,

@@ -36,9 +36,8 @@ TEST_F(BuildCliTest, Utf8TextsBecomeTheMessageThatWouldBeSent) {
   const ToolResult run = zuv({"--to", "花子 <hanako@example.jp>", "--subject", "明日の打ち合わせ", "--body", "body.txt",
                               "--attach", "報告書.pdf", "-o", "out.eml"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // The body went through contents.txt, in the local encoding with CR LF.
-  EXPECT_EQ(asString(readFile(dir / "contents.txt")),
-            sj("花子様\r\n\r\n明日の打ち合わせは①会議室で、10:00～11:00です。\r\n"));
+  // The body was held in memory: no plain copy is left behind.
+  EXPECT_FALSE(fs::exists(dir / "contents.txt"));
 
   const PythonReading r = readWithPython(dir / "out.eml", dir / "read");
   EXPECT_EQ(r.at("defects"), "");
@@ -87,6 +86,36 @@ TEST_F(BuildCliTest, TextBeyondIso2022JpIsNeverCut) {
   EXPECT_EQ(r.at("part.0.text"), kBodyUtf8);
 }
 
+// Characters CP932 lacks reach the message as typed. An encode method that
+// sends CP932 would make them "?": zuv then writes nothing and fails, unless
+// told the replacement is wanted.
+TEST_F(BuildCliTest, CharactersCp932LacksAreKeptOrRefused) {
+  const std::string typed = "森鷗外と𠮷野家の髙橋① 🍣 café";
+  writeText(dir / "typed.txt", typed + "\n");
+  const std::vector<std::string> args = {"--to", typed + " <hanako@example.jp>", "--subject", typed, "--body",
+                                         "typed.txt", "-o", "out.eml"};
+  ToolResult run = zuv(args);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("?"), std::string::npos) << run.err;
+  const PythonReading r = readWithPython(dir / "out.eml", dir / "read");
+  EXPECT_EQ(r.at("defects"), "");
+  EXPECT_EQ(r.at("header.Subject"), typed);
+  EXPECT_EQ(r.at("addresses.To"), typed + "|hanako@example.jp");
+  EXPECT_EQ(r.at("part.0.text"), typed + "\n");
+  fs::remove(dir / "out.eml");
+
+  std::vector<std::string> base64 = args;
+  base64.insert(base64.end(), {"--encode", "base64"});
+  run = zuv(base64);
+  EXPECT_EQ(run.status, 7);
+  EXPECT_NE(run.err.find("鷗 𠮷 🍣 é"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir / "out.eml"));
+  base64.push_back("--allow-replacement");
+  run = zuv(base64);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "out.eml"));
+}
+
 struct CliFailure {
   const char* name;
   std::vector<std::string> args;
@@ -111,7 +140,7 @@ TEST_F(BuildCliTest, FailuresWriteNothing) {
       {"attachment name CP932 lacks", {"--to", "a@b.jp", "--subject", "s", "--body", "body.txt", "--attach", "r\u00e9sum\u00e9.pdf", "-o", "out.eml"},
        2, "characters the local encoding (CP932) lacks"},
       {"body bytes that are no CP932", {"--to", "a@b.jp", "--subject", "s", "--body", "bad.txt", "--body-encoding", "cp932", "-o", "out.eml"},
-       6, "no CP932 characters"},
+       6, "no characters"},
   };
   for (const auto& c : cases) {
     const ToolResult run = zuv(c.args);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/local_encoding.h"
+#include "support/sent_reading.h"
 #include "support/start_dir.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -76,6 +77,9 @@ inline std::string comparableLayout(std::string text) {
   for (std::vector<std::string> boundary; !(boundary = searchPattern(text, kBoundaryPattern)).empty();) {
     text.replace(text.find(boundary[0]), boundary[0].size(), "{B}");
   }
+  const std::vector<std::string> id = searchPattern(text, "\r\nMessage-ID: (<[A-Za-z0-9]{32}@[a-z0-9.-]+>)\r\n");
+  EXPECT_EQ(id.size(), 2u) << text.substr(0, 400);
+  if (id.size() == 2) text.replace(text.find(id[1]), id[1].size(), "{ID}");
   return text;
 }
 
@@ -92,19 +96,6 @@ struct PythonReading {
     return asString(readFile(folder / ("part" + std::to_string(n) + suffix)));
   }
 };
-
-inline std::string unescapeReading(const std::string& value) {
-  std::string out;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      out += value[i];
-      continue;
-    }
-    const char c = value[++i];
-    out += c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
-  }
-  return out;
-}
 
 // Runs the reader on `message`; the decoded parts go to `folder`.
 inline PythonReading readWithPython(const std::filesystem::path& message, const std::filesystem::path& folder) {

@@ -56,8 +56,8 @@ TEST(EncodeHeaderWords, AsciiStaysUnfoldedHoweverLong) {
 
 TEST(EncodeHeaderWords, KnownWords) {
   TextOutcome outcome;
-  EXPECT_EQ(EncodeHeaderWords(sj("あ"), 45, outcome), "=?ISO-2022-JP?B?GyRCJCIbKEI=?=");
-  EXPECT_EQ(EncodeHeaderWords(sj("山田"), kUnlimitedWord, outcome), "=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=");
+  EXPECT_EQ(EncodeHeaderWords("あ", 45, outcome), "=?ISO-2022-JP?B?GyRCJCIbKEI=?=");
+  EXPECT_EQ(EncodeHeaderWords("山田", kUnlimitedWord, outcome), "=?ISO-2022-JP?B?GyRCOzNFRBsoQg==?=");
   EXPECT_FALSE(outcome.utf8);
 }
 
@@ -78,7 +78,7 @@ class EncodeHeaderWordsSplit : public ::testing::TestWithParam<WordsCase> {};
 TEST_P(EncodeHeaderWordsSplit, FirstWordOverTheLimitThenOver54) {
   const WordsCase& c = GetParam();
   TextOutcome outcome;
-  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(sj(c.text), c.limit, outcome));
+  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(c.text, c.limit, outcome));
   EXPECT_FALSE(outcome.utf8);
   std::string decoded;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -87,7 +87,7 @@ TEST_P(EncodeHeaderWordsSplit, FirstWordOverTheLimitThenOver54) {
     decoded += chunk;
     if (i + 1 < words.size()) {
       EXPECT_GT(words[i].size(), limit) << "word " << i;
-      EXPECT_LE(EncodeHeaderWords(withoutLastCharacter(chunk), kUnlimitedWord, outcome).size(), limit) << "word " << i;
+      EXPECT_LE(EncodeHeaderWords(utf8FromLocal(withoutLastCharacter(chunk)), kUnlimitedWord, outcome).size(), limit) << "word " << i;
     } else {
       EXPECT_LE(words[i].size(), limit) << "last word";
     }
@@ -136,7 +136,7 @@ TEST(EncodeAddressList, ElementsAndFolding) {
   };
   for (const auto& c : cases) {
     TextOutcome outcome;
-    EXPECT_EQ(EncodeAddressList(sj(c.in), 48, outcome), c.out) << c.in;
+    EXPECT_EQ(EncodeAddressList(c.in, 48, outcome), c.out) << c.in;
   }
 }
 
@@ -146,7 +146,7 @@ TEST(EncodeAddressList, LongDisplayNameFoldsBeforeTheAddress) {
   TextOutcome outcome;
   const std::string name = "株式会社ズヴェンナ・ジャパン 東京本社 営業部 山田太郎";
   const std::vector<std::string> lines =
-      splitFolded(EncodeAddressList(sj(name + " <taro@example.jp>"), 48, outcome));
+      splitFolded(EncodeAddressList(name + " <taro@example.jp>", 48, outcome));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines.back(), "<taro@example.jp>");
   std::string decoded;
@@ -159,7 +159,7 @@ TEST(EncodeAddressList, LongDisplayNameFoldsBeforeTheAddress) {
 TEST(EncodeHeaderWords, TextBeyondIso2022JpGoesInUtf8Words) {
   const std::string text = "髙橋様と﨑山様へ①～ 会議の資料をお送りします。ご確認ください";
   TextOutcome outcome;
-  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(sj(text), 45, outcome));
+  const std::vector<std::string> words = splitFolded(EncodeHeaderWords(text, 45, outcome));
   EXPECT_TRUE(outcome.utf8);
   EXPECT_FALSE(outcome.failed);
   ASSERT_GE(words.size(), 2u);

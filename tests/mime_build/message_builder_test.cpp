@@ -94,7 +94,8 @@ TEST_P(BuilderLayout, HeaderLinesPartsAndClosingDelimiter) {
   const BuildResult result = build(m);
   ASSERT_EQ(result.status, BuildStatus::Ok);
   EXPECT_EQ(comparableLayout(result.text),
-            "Date: {DATE}\r\nFrom: Taro\r\n <taro@example.jp>\r\nSubject: Hi\r\nTo: hanako@example.jp\r\n" + c.afterTo);
+            "Date: {DATE}\r\nFrom: Taro\r\n <taro@example.jp>\r\nSubject: Hi\r\nTo: hanako@example.jp\r\n"
+            "Message-ID: {ID}\r\n" + c.afterTo);
   EXPECT_TRUE(ui.messages.empty());  // quiet mode
 }
 
@@ -155,8 +156,8 @@ TEST_F(BuilderTest, BodyRulesByMethod) {
 TEST_F(BuilderTest, TextIso2022JpCannotCarryGoesOutInUtf8) {
   dir.write("body.txt", sj("髙橋様\r\n﨑 after\r\n") + "\xF0\x40 end\r\n");
   OutgoingMessage m = message();
-  m.subject = sj("髙橋様へ");
-  m.from = sj("髙橋 <t@example.jp>");
+  m.subject = "髙橋様へ";
+  m.from = "髙橋 <t@example.jp>";
   const BuildResult result = build(m);
   ASSERT_EQ(result.status, BuildStatus::Ok);
   EXPECT_TRUE(result.utf8);
@@ -169,8 +170,8 @@ TEST_F(BuilderTest, TextIso2022JpCannotCarryGoesOutInUtf8) {
   ASSERT_NE(body, std::string::npos) << text;
   EXPECT_EQ(Base64Decode(text.substr(body + bodyHeader.size())), "髙橋様\r\n﨑 after\r\n\xEE\x80\x80 end\r\n");
 
-  m.subject = sj("高橋様へ");
-  m.from = sj("高橋 <t@example.jp>");
+  m.subject = "高橋様へ";
+  m.from = "高橋 <t@example.jp>";
   dir.write("body.txt", sj("高橋様\r\n"));
   const BuildResult fits = build(m);
   EXPECT_FALSE(fits.utf8);
@@ -230,11 +231,11 @@ TEST_F(BuilderTest, OrganisationIsEncodedLikeTheSubject) {
   AppSettings settings;  // Auto
   for (const auto& c : cases) {
     OutgoingMessage m = message();
-    m.organisation = sj(c.typed);
-    const BuildResult result = BuildMessage(m, "", settings, ui);
+    m.organisation = c.typed;
+    const std::string text = comparableLayout(BuildMessage(m, "", settings, ui).text);
     const std::string expectedHeader = "\r\nTo: hanako@example.jp\r\n" + c.line +
-                                       "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n";
-    EXPECT_NE(result.text.find(expectedHeader), std::string::npos) << c.typed << "\n" << result.text;
+                                       "Message-ID: {ID}\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n";
+    EXPECT_NE(text.find(expectedHeader), std::string::npos) << c.typed << "\n" << text;
     EXPECT_EQ(settings.encodeMethod, EncodeMethod::Auto) << c.typed;
   }
 }

@@ -82,9 +82,9 @@ class ReadersTest : public ::testing::TestWithParam<EncodeMethod> {
 
 TEST_P(ReadersTest, PythonEmailReadsHeadersBodyAndAttachments) {
   OutgoingMessage m;
-  m.from = sj("山田 太郎 <yamada@example.jp>");
-  m.to = sj("花子 <hanako@example.jp>, jiro@example.jp (次郎)");
-  m.subject = sj(kSubject);
+  m.from = "山田 太郎 <yamada@example.jp>";
+  m.to = "花子 <hanako@example.jp>, jiro@example.jp (次郎)";
+  m.subject = kSubject;
   m.organisation = "Zuvenna Works";
   m.bodyFile = "body.txt";
   m.attachments = {"data.bin", sj("報告書.pdf"), "empty.dat"};
@@ -136,7 +136,7 @@ TEST(PythonCodec, ReadsTheBodyWithWaveDashForFullwidthTilde) {
   dir.write("body.txt", sj("こんにちは～世界\r\n"));
   OutgoingMessage m;
   m.to = "hanako@example.jp";
-  m.subject = sj("ご挨拶");
+  m.subject = "ご挨拶";
   m.bodyFile = "body.txt";
   RecordingUi ui;
   writeText(dir / "message.eml", BuildMessage(m, "", ui).text);
@@ -154,10 +154,10 @@ TEST(PythonUtf8, TextsBeyondIso2022JpReadBackWhole) {
   dir.write("body.txt", sj(body));
   dir.write(sj("髙橋.pdf"), "pdf");
   OutgoingMessage m;
-  m.from = sj("﨑山 一郎 <sakiyama@example.jp>");
-  m.to = sj("花子 <hanako@example.jp>");
-  m.subject = sj("髙橋様へ：会議の資料（﨑山）について、長い件名でも切れずに届きます");
-  m.organisation = sj("株式会社髙島屋 = ～");
+  m.from = "﨑山 一郎 <sakiyama@example.jp>";
+  m.to = "花子 <hanako@example.jp>";
+  m.subject = "髙橋様へ：会議の資料（﨑山）について、長い件名でも切れずに届きます";
+  m.organisation = "株式会社髙島屋 = ～";
   m.bodyFile = "body.txt";
   m.attachments = {sj("髙橋.pdf")};
   RecordingUi ui;
@@ -167,7 +167,7 @@ TEST(PythonUtf8, TextsBeyondIso2022JpReadBackWhole) {
   writeText(dir / "message.eml", result.text);
   const PythonReading r = readWithPython(dir / "message.eml", dir / "read");
   EXPECT_EQ(r.at("defects"), "");
-  EXPECT_EQ(r.at("header.Subject"), utf8FromLocal(m.subject));
+  EXPECT_EQ(r.at("header.Subject"), m.subject);
   EXPECT_EQ(r.at("addresses.From"), "﨑山 一郎|sakiyama@example.jp");
   EXPECT_EQ(r.at("jis.To"), "花子 <hanako@example.jp>");
   EXPECT_EQ(r.at("header.Organization"), "株式会社髙島屋 = ～");
@@ -175,6 +175,38 @@ TEST(PythonUtf8, TextsBeyondIso2022JpReadBackWhole) {
   EXPECT_EQ(r.part(0), body);
   EXPECT_EQ(r.at("part.1.filename"), "髙橋.pdf");
   EXPECT_EQ(r.part(1), "pdf");
+}
+
+// Characters CP932 has no code for at all (鷗, 𠮷, an emoji, é) reach the
+// reader as typed, next to ones it has (髙, ①), in every header text and
+// in a body held in memory. The methods that send CP932 name the
+// characters they had to send as "?".
+TEST(PythonUtf8, CharactersCp932LacksReadBackWhole) {
+  BuildDir dir;
+  const std::string typed = "森鷗外と𠮷野家の髙橋① 🍣 café";
+  OutgoingMessage m;
+  m.from = "Taro <taro@example.jp>";
+  m.to = typed + " <hanako@example.jp>";
+  m.subject = typed;
+  m.bodyFile = "contents.txt";
+  m.bodyText = typed + "\r\n二行目\r\n";
+  RecordingUi ui;
+  const BuildResult result = BuildMessage(m, "", ui);
+  ASSERT_EQ(result.status, BuildStatus::Ok);
+  EXPECT_TRUE(result.utf8);
+  EXPECT_TRUE(result.replaced.empty());
+  EXPECT_FALSE(fs::exists(dir / "contents.txt"));
+  writeText(dir / "message.eml", result.text);
+  const PythonReading r = readWithPython(dir / "message.eml", dir / "read");
+  EXPECT_EQ(r.at("defects"), "");
+  EXPECT_EQ(r.at("header.Subject"), typed);
+  EXPECT_EQ(r.at("addresses.To"), typed + "|hanako@example.jp");
+  EXPECT_EQ(r.part(0), typed + "\r\n二行目\r\n");
+
+  m.encodeMethod = EncodeMethod::Base64;
+  const BuildResult base64 = BuildMessage(m, "", ui);
+  ASSERT_EQ(base64.status, BuildStatus::Ok);
+  EXPECT_EQ(base64.replaced, (std::vector<std::string>{"鷗", "𠮷", "🍣", "é"}));
 }
 
 TEST(Munpack, UnpacksEveryPartByteForByte) {

@@ -83,6 +83,32 @@ TEST_F(AddressBookWindowTest, TheListHasItsColumnsAndAddingRegistersTheRowWithIt
   EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("山田太郎") + "|taro@example.jp|serpent-seal"}));
 }
 
+// A name longer than its field holds is never cut in silence: the register
+// names the field and what it holds, keeps the form as typed and writes
+// nothing; one that fits is registered whole.
+TEST_F(AddressBookWindowTest, ATooLongEntryIsNamedNotCut) {
+  window().runCommand(cmd::kAddrNew);
+  const QString name(15, QChar(u'漢'));  // 30 bytes, the field holds 20
+  book_->formEdit(kAddrName)->setText(name);
+  book_->formEdit(kAddrAddress)->setText("kan@example.jp");
+  book_->formEdit(kAddrEcKey2)->setText("k");
+  window().runCommand(cmd::kAddrRegister);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "「名前」は全角10文字（半角20文字）までです。");
+  EXPECT_EQ(book_->formEdit(kAddrName)->text(), name);
+  for (const std::string& row : table()) EXPECT_EQ(row.find("kan@example.jp"), std::string::npos) << row;
+
+  book_->formEdit(kAddrName)->setText(QString(10, QChar(u'漢')));
+  book_->formEdit(kAddrEcKey2)->setText(QString(30, QChar(u'鍵')));
+  window().runCommand(cmd::kAddrRegister);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "「暗号化鍵 2」は全角20文字（半角40文字）までです。");
+  book_->formEdit(kAddrEcKey2)->setText("k");
+  window().runCommand(cmd::kAddrRegister);
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("漢漢漢漢漢漢漢漢漢漢") + "|kan@example.jp|"}));
+}
+
 TEST_F(AddressBookWindowTest, NextAndPreviousStopAtTheEndsAndLoadTheForm) {
   addRow("a", "a@x");
   addRow("b", "b@x");

@@ -16,7 +16,11 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <map>
 
 #include "addressbook/address_book_window.h"
 #include "app/command_ids.h"
@@ -34,6 +38,7 @@
 #include "platform/registry.h"
 #include "server_process.h"
 #include "support/recording_ui.h"
+#include "support/sent_reading.h"
 #include "support/tool_run.h"
 #include "text_codec.h"
 #include "ui_fixture.h"
@@ -120,15 +125,17 @@ class ComposeTest : public UiTest {
                      [this](const QString& text) { statuses_.push_back(text); });
   }
 
-  void startSmtp() {
-    smtp_ = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "/usr/bin/python3", serverScript("smtp_server.py").string(), "--spool", spool_.path().string()});
+  void startSmtp(const std::vector<std::string>& extra = {}, const std::string& tries = "1") {
+    std::vector<std::string> argv{"/usr/bin/python3", serverScript("smtp_server.py").string(), "--spool",
+                                  spool_.path().string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    smtp_ = std::make_unique<ServerProcess>(argv);
     Registry registry((dir_ / "profile" / "registry.ini").string());
     SmtpProfile profile;
     profile.server = "127.0.0.1:" + std::to_string(smtp_->port());
     profile.sender = "taro@example.jp";
     profile.port = "25";
-    profile.tries = "1";
+    profile.tries = tries;
     RecordingUi quiet;
     ASSERT_EQ(writeProfile(registry, profile, quiet, true), RegistryResult::Ok);
   }
@@ -267,7 +274,7 @@ TEST_F(ComposeTest, AttachmentDialogEditsTheListAndKeepsTwenty) {
   EXPECT_EQ(app_->composeContext().attachments, kept);
 }
 
-TEST_F(ComposeTest, CancellingTheSendDialogForgetsTheAttachments) {
+TEST_F(ComposeTest, CancellingTheSendDialogKeepsTheAttachments) {
   window().runCommand(cmd::kNewMail);
   attach([](ui::AttachDialog* dialog) {
     typePaths(dialog->paths(), {"/tmp/a.txt", "/tmp/b.txt"});
@@ -284,9 +291,9 @@ TEST_F(ComposeTest, CancellingTheSendDialogForgetsTheAttachments) {
   });
   window().runCommand(cmd::kSendMail);
   EXPECT_EQ(boxTexts().back(), "code number -1 ");
-  EXPECT_TRUE(app_->composeContext().attachments.empty());
+  EXPECT_EQ(app_->composeContext().attachments.size(), 2u);
   attach([](ui::AttachDialog* dialog) {
-    EXPECT_EQ(dialog->paths()->list()->count(), 0);
+    EXPECT_EQ(dialog->paths()->list()->count(), 2);
     dialog->reject();
   });
 }
@@ -309,7 +316,7 @@ TEST_F(ComposeTest, SendDialogLimitsItsFieldsInLocalBytesAndCutsTwentyOne) {
   dialog.accept();
   EXPECT_EQ(recording.texts(), std::vector<std::string>{"Too many attached files.\n Maximum number is 20"});
   EXPECT_EQ(dialog.values().attachments.size(), 20u);
-  EXPECT_EQ(dialog.values().subject, ui::toLocal(QString(25, QChar(u'漢'))));
+  EXPECT_EQ(dialog.values().subject, QString(25, QChar(u'漢')).toStdString());
 }
 
 // A user's session through the windows with a correspondent whose mail
@@ -388,6 +395,10 @@ TEST_F(ComposeTest, WholeSessionFromDownloadThroughReplyToTheSentFolder) {
   ASSERT_NE(compose(), nullptr);
   ASSERT_EQ(compose()->menu(), ui::kMenuReply);
   EXPECT_EQ(compose()->toEdit()->text(), "jiro@example.jp");
+  // An encrypted original is never quoted into a reply, which may go out in
+  // clear.
+  EXPECT_EQ(compose()->subjectEdit()->text(), "Re: 資料");
+  EXPECT_EQ(compose()->bodyEdit()->toPlainText(), "");
   compose()->subjectEdit()->setText("Re: report");
   QTest::keyClicks(compose()->bodyEdit(), "Hello Jiro,");
   QTest::keyClick(compose()->bodyEdit(), Qt::Key_Return);
@@ -409,6 +420,7 @@ TEST_F(ComposeTest, WholeSessionFromDownloadThroughReplyToTheSentFolder) {
   window().runCommand(cmd::kSendMail);
   EXPECT_EQ(boxTexts().back(), "code number 0 ");
   EXPECT_TRUE(app_->composeContext().attachments.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "contents.txt"));
   ASSERT_GE(statuses_.size(), 2u);
   EXPECT_EQ(statuses_[statuses_.size() - 2], "メール送信中です、しばらくお待ちください。");
   EXPECT_EQ(statuses_.back(), "");
@@ -493,6 +505,135 @@ TEST_F(ComposeTest, JapaneseTypedCommittedAndPastedReachesTheServerExactly) {
     }
     EXPECT_EQ(got, text + "\n\n");
   }
+}
+
+// Characters CP932 lacks, typed into the window, reach the receiver as
+// typed (Python's email package reads them); the message has its own
+// Message-ID; the sent folder, open in the mailbox, shows it at once.
+TEST_F(ComposeTest, EveryCharacterTypedReachesTheServerAndTheSentFolderShowsIt) {
+  startSmtp();
+  auto* box = qobject_cast<ui::MailboxWindow*>(window().activeChild());
+  ASSERT_NE(box, nullptr);
+  box->selectFolder(kStateSent);
+  ASSERT_EQ(box->list()->model()->rowCount(), 0);
+
+  const QString typed = QStringLiteral("森鷗外と𠮷野家の髙橋① 🍣 café");
+  window().runCommand(cmd::kNewMail);
+  typeText(compose()->toEdit(), typed + " <hanako@example.jp>");
+  commitText(compose()->subjectEdit(), typed);
+  commitText(compose()->bodyEdit(), typed);
+  whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+  window().runCommand(cmd::kSendMail);
+  ASSERT_EQ(boxTexts().back(), "code number 0 ");
+
+  std::map<std::string, std::string> read = readSent(spool_ / "msg-1.eml");
+  EXPECT_EQ(read["defects"], "");
+  EXPECT_EQ(read["Subject"], typed.toStdString());
+  EXPECT_EQ(read["To.name"], typed.toStdString());
+  EXPECT_EQ(read["body"], typed.toStdString() + "\n\n");
+  EXPECT_TRUE(read["Message-ID"].ends_with("@example.jp>")) << read["Message-ID"];
+  EXPECT_EQ(box->list()->model()->rowCount(), 1);
+
+  // To a correspondent the body goes encrypted, in CP932: the box names the
+  // characters that cannot go, and キャンセル goes back to the window.
+  addCorrespondent("jiro@example.jp", 1);
+  compose()->toEdit()->setText("jiro@example.jp");
+  boxes_.clear();
+  answers_.push_back(QMessageBox::Cancel);
+  whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+  window().runCommand(cmd::kSendMail);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_TRUE(boxes_[0].text.contains("鷗 𠮷 🍣 é")) << boxes_[0].text.toStdString();
+  EXPECT_EQ(boxes_[1].text, "code number -1 ");
+  EXPECT_FALSE(fs::exists(spool_ / "msg-2.eml"));
+  EXPECT_EQ(compose()->bodyEdit()->toPlainText(), typed);
+}
+
+// Once the send dialog is answered the send runs beside the windows: a
+// timer keeps firing while a server that never answers holds the
+// connection, the progress box says what is going on, and its キャンセル
+// ends the connection at once. Nothing is sent, the attachments stay, and
+// no plain file of the message is left in the start directory.
+TEST_F(ComposeTest, SendRunsBesideTheWindowsAndCancelEndsIt) {
+  startSmtp({"--silent"}, "thrice");
+  addCorrespondent("jiro@example.jp", 1);
+  writeText(dir_ / "note.txt", "attached\r\n");
+  app_->composeContext().attachments = {(dir_ / "note.txt").string()};
+
+  window().runCommand(cmd::kNewMail);
+  compose()->toEdit()->setText("jiro@example.jp");
+  compose()->subjectEdit()->setText("s");
+  commitText(compose()->bodyEdit(), "秘密の本文");
+
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(20);
+  QString label;
+  int ticksAtCancel = -1;
+  whenModal([&](QWidget* modal) {
+    qobject_cast<QDialog*>(modal)->accept();
+    whenModal([&](QWidget* progress) {
+      auto* box = qobject_cast<QProgressDialog*>(progress);
+      ASSERT_NE(box, nullptr);
+      label = box->labelText();
+      QTimer::singleShot(600, box, [&ticksAtCancel, &ticks, box] {
+        ticksAtCancel = ticks;
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+          if (button->text() == "キャンセル") QTest::mouseClick(button, Qt::LeftButton);
+        }
+      });
+    });
+  });
+  const auto started = std::chrono::steady_clock::now();
+  window().runCommand(cmd::kSendMail);
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  EXPECT_EQ(label, "メール送信中です、しばらくお待ちください。");
+  EXPECT_GE(ticksAtCancel, 10);  // the windows' event loop ran all along
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(boxTexts().back(), "code number -1 ");
+  EXPECT_EQ(app_->composeContext().attachments, std::vector<std::string>{(dir_ / "note.txt").string()});
+  EXPECT_FALSE(fs::exists(spool_ / "msg-1.eml"));
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name == "contents.txt" || name == "sending.bin" || name.starts_with("mdata")) << entry.path();
+    if (entry.path().parent_path().parent_path().filename() == "ecws") ADD_FAILURE() << entry.path();
+  }
+}
+
+// 返信 on a plain message: "Re: " once, the original quoted with "> ", the
+// cursor in the body; the reply names the message it answers.
+TEST_F(ComposeTest, ReplyQuotesAPlainOriginalAndNamesIt) {
+  startSmtp();
+  auto* box = qobject_cast<ui::MailboxWindow*>(window().activeChild());
+  ASSERT_NE(box, nullptr);
+  const std::string mail =
+      "From: Jiro <jiro@example.jp>\r\nTo: taro@example.jp\r\nSubject: Re: =?ISO-2022-JP?B?GyRCMnE1RBsoQg==?=\r\n"
+      "Date: Sun, 13 Dec 2026 09:00:00 +0900\r\nMessage-ID: <m2@example.jp>\r\nReferences: <m1@example.jp>\r\n"
+      "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n"
+      "明日の会議は10時です。\r\nよろしく\r\n";
+  servePop3({{"jiro2", mail}});
+  ASSERT_EQ(downloadMail(*box), static_cast<int>(net::Pop3Outcome::Completed));
+  QTableView* list = box->list();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  ASSERT_TRUE(showsText(*box, "明日の会議は10時です。\nよろしく"));
+
+  window().runCommand(cmd::kReply);
+  ASSERT_NE(compose(), nullptr);
+  EXPECT_EQ(compose()->subjectEdit()->text(), "Re: 会議");
+  EXPECT_EQ(compose()->bodyEdit()->toPlainText(), "\n\n> 明日の会議は10時です。\n> よろしく\n");
+  EXPECT_EQ(compose()->focusWidget(), compose()->bodyEdit());
+  EXPECT_EQ(compose()->bodyEdit()->textCursor().position(), 0);
+  QTest::keyClicks(compose()->bodyEdit(), "OK");
+  whenModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+  window().runCommand(cmd::kSendMail);
+  ASSERT_EQ(boxTexts().back(), "code number 0 ");
+  std::map<std::string, std::string> read = readSent(spool_ / "msg-1.eml");
+  EXPECT_EQ(read["Subject"], "Re: 会議");
+  EXPECT_EQ(read["In-Reply-To"], "<m2@example.jp>");
+  EXPECT_EQ(read["References"], "<m1@example.jp> <m2@example.jp>");
+  EXPECT_TRUE(read["body"].starts_with("OK\n\n> 明日の会議は10時です。\n")) << read["body"];
 }
 
 }  // namespace

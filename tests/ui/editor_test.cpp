@@ -1,12 +1,15 @@
 // The dummy-text editor: opening the dummy text, word wrap, tab stops, the
 // profile written only where something changed, and printing to PDF with
 // the header and footer expanded (read back with pdftotext).
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QSettings>
+#include <QTest>
+#include <QTextCursor>
 #include <cstdio>
 
 #include "app/command_ids.h"
@@ -59,6 +62,35 @@ TEST_F(EditorTest, OpensTheDummyTextAsLocalEncodingAndAMissingOneNot) {
   editor->edit()->setPlainText("さようなら\nまた");
   window().runCommand(cmd::kFileSave);
   EXPECT_EQ(fileText("dummytxt/dummy.txt"), local("さようなら\r\nまた"));
+}
+
+// 置換 is one edit of the text: 元に戻す takes it back, and what was typed
+// before it stays in the history.
+TEST_F(EditorTest, ReplaceKeepsTheUndoHistory) {
+  startApp();
+  ui::EditorWindow* editor = openDummyText(local("犬と犬\r\n"));
+  ASSERT_NE(editor, nullptr);
+  editor->edit()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(editor->edit(), "x");
+  const QString typed = editor->edit()->toPlainText();
+  const auto answer = [](const QString& text) {
+    return [text](QWidget* modal) {
+      auto* input = qobject_cast<QInputDialog*>(modal);
+      ASSERT_NE(input, nullptr);
+      input->setTextValue(text);
+      input->accept();
+    };
+  };
+  whenModal([&](QWidget* modal) {
+    answer("犬")(modal);
+    whenModal(answer("猫"));
+  });
+  window().runCommand(cmd::kEditReplace);
+  EXPECT_EQ(editor->edit()->toPlainText(), "猫と猫\nx");
+  editor->edit()->undo();
+  EXPECT_EQ(editor->edit()->toPlainText(), typed);
+  editor->edit()->undo();
+  EXPECT_EQ(editor->edit()->toPlainText(), "犬と犬\n");
 }
 
 TEST_F(EditorTest, WordWrapKeepsTextFontAndTabStops) {

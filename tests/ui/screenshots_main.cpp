@@ -209,8 +209,7 @@ int main(int argc, char** argv) {
                                              zuv::localFromUtf8("/home/taro/写真/現場.jpg")};
   AttachDialog attach(attached, app.ui(), &main);
   save(attach, out, "attach-dialog");
-  zuv::SendDialogValues values{zuv::localFromUtf8("鈴木 花子 <hanako@example.jp>"), zuv::localFromUtf8("打ち合わせの件"),
-                               zuv::localFromUtf8("山田 太郎<taro@example.jp>"), "", attached};
+  zuv::SendDialogValues values{"鈴木 花子 <hanako@example.jp>", "打ち合わせの件", "山田 太郎<taro@example.jp>", "", attached};
   SendDialog send(values, app.ui(), &main);
   save(send, out, "send-dialog");
 

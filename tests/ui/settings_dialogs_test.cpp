@@ -96,7 +96,14 @@ TEST_F(SettingsDialogTest, AnEntryLongerThanItsFieldKeepsTheDialogOpen) {
   EXPECT_NE(dialog->result(), QDialog::Accepted);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "smtpmyad.dat"));
   ASSERT_FALSE(boxes_.empty());
-  EXPECT_EQ(boxes_.back().text, "Please enter no more than 49 characters.");
+  // Said in the units the user sees, naming the field.
+  EXPECT_EQ(boxes_.back().text, "「送信ﾒｰﾙ（SMTP）(SMTP-AUTH)ｻｰﾊﾞｰ」は全角24文字（半角49文字）までです。");
+  dialog->edit("smtpHost")->clear();
+  dialog->edit("senderName")->setText(QString(27, QChar(0x5C71)));
+  dialog->accept();
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(boxes_.back().text, "「お名前(発信者)」は全角24文字（半角49文字）までです。");
+  dialog->edit("senderName")->clear();
 
   dialog->edit("smtpHost")->setText(QString(49, 'h'));
   dialog->accept();

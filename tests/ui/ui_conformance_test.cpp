@@ -141,7 +141,7 @@ TEST_P(UiConformance, CancelledChoosersGiveNothing) {
 }
 
 TEST_P(UiConformance, TheSendDialogConfirmedUnchangedKeepsItsValues) {
-  SendDialogValues values{localFromUtf8("山田 <taro@example.jp>"), localFromUtf8("件名～"), "me <me@x>", "", {"a.txt"}};
+  SendDialogValues values{"鷗外 <taro@example.jp>", "件名～🍣", "me <me@x>", "", {"a.txt"}};
   const SendDialogValues before = values;
   subject->confirmNextDialog();
   EXPECT_TRUE(subject->ui().sendDialog(values));

@@ -14,6 +14,7 @@
 
 #include "app/command_ids.h"
 #include "core/chosen_paths.h"
+#include "local_limit.h"
 #include "text_codec.h"
 #include "platform/local_encoding.h"
 
@@ -55,6 +56,7 @@ AddressBookWindow::AddressBookWindow(const AppSettings& settings, Ui& ui, std::f
     : ChildWindow(28, parent),
       doc_(std::make_unique<CSQMailBoxDoc>(settings, ui)),
       model_(std::make_unique<AddressBookModel>(*doc_, ui)),
+      ui_(ui),
       openCryptedMessage_(std::move(openCryptedMessage)) {
   setWindowTitle(QStringLiteral("SQAdBook"));
   splitter_ = new QSplitter(Qt::Horizontal);
@@ -173,6 +175,27 @@ void AddressBookWindow::showForm(const AddressRow& row) {
   notes_->setPlainText(fromLocal(row.get(kAddrNotes)));
 }
 
+QString AddressBookWindow::tooLongEntry() const {
+  const auto label = [](int column) {
+    if (column == kAddrName) return QStringLiteral("名前");
+    if (column == kAddrAddress) return QStringLiteral("電子ﾒｰﾙｱﾄﾞﾚｽ");
+    if (column == kAddrOrg) return QStringLiteral("組織");
+    if (column == kAddrNotes) return QStringLiteral("備考");
+    // The stage columns run ecprg1, eckey1, ... ecprg5, eckey5, then dc.
+    const int stage = (column - kAddrEcPrg1) % (2 * kCipherStages) / 2 + 1;
+    const bool decrypt = column >= kAddrDcPrg1;
+    const bool key = (column - kAddrEcPrg1) % 2 == 1;
+    const char* kinds[2][2] = {{"暗号化ｿﾌﾄ", "暗号化鍵"}, {"復号化ｿﾌﾄ", "復号化鍵"}};
+    return QStringLiteral("%1 %2").arg(QString::fromUtf8(kinds[decrypt][key])).arg(stage);
+  };
+  for (int c = kAddrName; c <= kAddrNotes; ++c) {
+    const QString text = c == kAddrNotes ? notes_->toPlainText() : edits_[c]->text();
+    const int entry = static_cast<int>(addrColumnInfo(c).entry);
+    if (localLength(text) > entry) return localLimitText(label(c), entry);
+  }
+  return {};
+}
+
 AddressRow AddressBookWindow::formValues() const {
   AddressRow row;
   auto entry = [](int column, const QString& text) {
@@ -208,6 +231,12 @@ void AddressBookWindow::run(int id) {
       }
       break;
     case cmd::kAddrRegister:
+      // A text longer than its field would be cut: the user hears which
+      // field and how much it holds, and the form stays as typed.
+      if (const QString tooLong = tooLongEntry(); !tooLong.isEmpty()) {
+        ui_.message(toLocal(tooLong), {}, Buttons::Ok);
+        break;
+      }
       model_->registerForm(formValues());
       fillList();
       afterMove();

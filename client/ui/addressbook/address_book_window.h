@@ -47,11 +47,15 @@ class AddressBookWindow : public ChildWindow {
   void showRow(int index);
   void showForm(const AddressRow& row);
   AddressRow formValues() const;
+  // The message naming the first form field whose text is longer than the
+  // field holds; empty when every text fits.
+  QString tooLongEntry() const;
   void afterMove();
   void contextMenu(const QPoint& pos);
 
   std::unique_ptr<CSQMailBoxDoc> doc_;
   std::unique_ptr<AddressBookModel> model_;
+  Ui& ui_;
   std::function<void(const std::string& to)> openCryptedMessage_;
   QSplitter* splitter_;
   QTableWidget* list_;

@@ -69,7 +69,20 @@ std::string documentName(const char* documentString) { return documentElement(do
 ZuvmjApplication::ZuvmjApplication()
     : context_{settings_, smtpProfile_, pop3Copies_, registry_, ui_},
       profile_(profilePath(), QSettings::IniFormat),
-      compose_{settings_, ui_, attachments_, [this] { openMailBox(); }, {}} {}
+      compose_{settings_,
+               ui_,
+               attachments_,
+               [this] { openMailBox(); },
+               {},
+               [this] { showSentMessage(); },
+               [this](const QString& text) { return ui_.messageText(text, Buttons::OkCancel); }} {}
+
+void ZuvmjApplication::showSentMessage() {
+  if (!main_) return;
+  for (MailboxWindow* box : main_->findChildren<MailboxWindow*>()) {
+    if (box->folderModel().folder() == kStateSent) box->selectFolder(kStateSent);
+  }
+}
 
 ZuvmjApplication::~ZuvmjApplication() {
   if (main_) shutDown();
@@ -87,6 +100,9 @@ int ZuvmjApplication::openCount(const std::string& name) const {
 
 bool ZuvmjApplication::start(unsigned requestedShow) {
   loadSettings(settings_, ui_);
+  // A send the program did not live to finish may have left plain files.
+  std::error_code ec;
+  RemoveSendLeftovers(settings_, ui_, std::filesystem::current_path(ec));
   recentFiles_ = readRecentFiles(profile_);
 
   kinds_ = {
@@ -94,7 +110,7 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
        [](ZuvmjApplication& app, const std::string&) -> ChildWindow* {
          auto* box = new MailboxWindow(app.settings(), app.ui(), app.mainWindow()->statusBar(), &app.profile(),
                                        app.mainWindow());
-         box->onReply = [&app](const std::string& from) { app.openReply(from); };
+         box->onReply = [&app](const ReplySource& source) { app.openReply(source); };
          return box;
        }},
       {kMenuMailBox, kMailBoxString, nullptr},
@@ -210,7 +226,12 @@ void ZuvmjApplication::openCompose(ComposeKind kind, const std::string& to) {
 
 void ZuvmjApplication::openNewMessage() { openCompose(ComposeKind::NewMessage, {}); }
 
-void ZuvmjApplication::openReply(const std::string& selectedFrom) { openCompose(ComposeKind::Reply, selectedFrom); }
+void ZuvmjApplication::openReply(const std::string& selectedFrom) { openReply(ReplySource{selectedFrom, {}, {}, {}, {}}); }
+
+void ZuvmjApplication::openReply(const ReplySource& source) {
+  main_->addChild(new ComposeWindow(source, compose_));
+  main_->mdiArea()->tileSubWindows();
+}
 
 void ZuvmjApplication::openCryptedMessage(const std::string& to) { openCompose(ComposeKind::CryptedMessage, to); }
 

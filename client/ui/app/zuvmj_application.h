@@ -85,6 +85,7 @@ class ZuvmjApplication : public QObject {
   // text (both local encoding); each window is tiled with the others.
   void openNewMessage();
   void openReply(const std::string& selectedFrom);
+  void openReply(const ReplySource& source);
   void openCryptedMessage(const std::string& to);
   ComposeContext& composeContext() { return compose_; }
   // The cloud commands (32863, 32860, 2006, 2007).
@@ -101,6 +102,8 @@ class ZuvmjApplication : public QObject {
   bool openWithKind(const WindowKind& kind, const std::string& path);
   void openByExtension(const std::string& path);
   void openCompose(ComposeKind kind, const std::string& to);
+  // Lists the sent folder again in every mailbox window showing it.
+  void showSentMessage();
   void showWithPlacement(unsigned requestedShow);
   void writePlacement();
   void shutDown();

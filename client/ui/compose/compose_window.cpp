@@ -5,13 +5,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTextCursor>
 #include <filesystem>
 
 #include "app/command_ids.h"
 #include "app/command_table.h"
 #include "compose/attach_dialog.h"
+#include "gui_thread_ui.h"
+#include "net/cancellation.h"
 #include "platform/local_encoding.h"
 #include "text_codec.h"
+#include "worker_progress.h"
 
 namespace zuv::ui {
 
@@ -25,6 +29,8 @@ int composeMenu(ComposeKind kind) {
 }
 
 namespace {
+
+constexpr char kSendingText[] = "メール送信中です、しばらくお待ちください。";
 
 QString titleOf(ComposeKind kind) {
   switch (kind) {
@@ -68,6 +74,16 @@ ComposeWindow::ComposeWindow(ComposeKind kind, const std::string& to, ComposeCon
   layOut();
 }
 
+ComposeWindow::ComposeWindow(const ReplySource& source, ComposeContext& context, QWidget* parent)
+    : ComposeWindow(ComposeKind::Reply, source.from, context, parent) {
+  inReplyTo_ = source.messageId;
+  references_ = source.references;
+  subject_->setText(QString::fromStdString(replySubject(source.subject)));
+  if (!source.quoted.empty()) body_->setPlainText(QStringLiteral("\n\n") + QString::fromStdString(quotedText(source.quoted)));
+  body_->moveCursor(QTextCursor::Start);
+  body_->setFocus();
+}
+
 ComposeWindow::~ComposeWindow() = default;
 
 void ComposeWindow::resizeEvent(QResizeEvent* event) {
@@ -90,15 +106,16 @@ void ComposeWindow::layOut() {
 
 ComposeView ComposeWindow::composeView() const {
   ComposeView view;
-  view.to = toLocal(to_->text());
-  view.subject = toLocal(subject_->text());
+  view.to = to_->text().toStdString();
+  view.subject = subject_->text().toStdString();
   // The editor's lines: a text ending in a line end has an empty last line.
-  // A CP932 trail byte is never 0x0A, so the local text splits safely.
-  const std::string body = toLocal(body_->toPlainText());
+  const std::string body = body_->toPlainText().toStdString();
   std::size_t start = 0;
   for (std::size_t nl; (nl = body.find('\n', start)) != std::string::npos; start = nl + 1)
     view.bodyLines.push_back(body.substr(start, nl - start));
   view.bodyLines.push_back(body.substr(start));
+  view.inReplyTo = inReplyTo_;
+  view.references = references_;
   return view;
 }
 
@@ -111,11 +128,34 @@ void ComposeWindow::run(int id) {
 
 void ComposeWindow::send() {
   Ui& ui = context_.ui;
-  ui.status(localFromUtf8("メール送信中です、しばらくお待ちください。"));
-  const int code = SendComposedMessage(composeView(), context_.attachments, context_.settings, *doc_, ui,
-                                       context_.sendOptions);
+  ui.status(localFromUtf8(kSendingText));
+  // The send dialog is answered here; the encryption and the delivery then
+  // run on a thread of their own behind a progress box, so the windows keep
+  // painting through a slow server, and its キャンセル ends the connection.
+  GuiThreadUi workerUi(ui, this);
+  net::Cancellation cancellation;
+  SendOptions options = context_.sendOptions;
+  options.cancellation = &cancellation;
+  options.runConfirmed = [this, &cancellation](const std::function<int()>& confirmed) {
+    int code = kSendCancelled;
+    const ProgressBox box{windowTitle(), QString::fromUtf8(kSendingText), 0, [&cancellation] { cancellation.cancel(); }};
+    runWithProgress(box, this, [&](const WorkProgress&) { code = confirmed(); });
+    return code;
+  };
+  // Asked from the send's thread; the box shows the characters themselves.
+  options.askUtf8 = [this, &workerUi](const std::string& question) {
+    Answer answer = Answer::Cancel;
+    workerUi.run([&] {
+      answer = context_.askText ? context_.askText(QString::fromStdString(question))
+                                : context_.ui.message(localFromUtf8(question), {}, Buttons::OkCancel);
+    });
+    return answer;
+  };
+  const int code = SendComposedMessage(composeView(), context_.attachments, context_.settings, *doc_, workerUi,
+                                       options);
   ui.message("code number " + std::to_string(code) + " ");
   ui.status("");
+  if (code == kSendDelivered && context_.sent) context_.sent();
 }
 
 void ComposeWindow::attach() {

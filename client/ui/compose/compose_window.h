@@ -9,7 +9,9 @@
 // user types afterwards is never replaced.
 //
 // "送信" runs the encrypted send with the window's fields and the
-// program's attachment list (which every send empties); "ファイルを添付する"
+// program's attachment list (which a delivery empties and a failed or
+// cancelled send keeps); once its dialog is answered the send runs beside
+// the windows behind a progress box with キャンセル. "ファイルを添付する"
 // edits that list in the attachment dialog.
 #pragma once
 
@@ -21,9 +23,11 @@
 #include "app/child_window.h"
 #include "core/app_settings.h"
 #include "core/mail_store.h"
+#include "compose/reply_source.h"
 #include "crypt/encrypted_send.h"
 
 class QLabel;
+class QString;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -42,6 +46,11 @@ struct ComposeContext {
   std::function<void()> openMailBox;
   // How the send delivers (tests shorten the pause between tries).
   SendOptions sendOptions;
+  // After a delivery: the sent folder shows the new message.
+  std::function<void()> sent;
+  // Asks an OK/Cancel question whose text may hold characters the local
+  // encoding lacks; unset: through `ui`, converted.
+  std::function<Answer(const QString& text)> askText;
 };
 
 class ComposeWindow : public ChildWindow {
@@ -49,6 +58,9 @@ class ComposeWindow : public ChildWindow {
  public:
   // `to`: the To text the window opens with (local encoding).
   ComposeWindow(ComposeKind kind, const std::string& to, ComposeContext& context, QWidget* parent = nullptr);
+  // A reply to `source`: its subject with "Re: ", its text quoted (when it
+  // was not encrypted) and the cursor in the body.
+  ComposeWindow(const ReplySource& source, ComposeContext& context, QWidget* parent = nullptr);
   ~ComposeWindow() override;
 
   ComposeKind kind() const { return kind_; }
@@ -71,6 +83,7 @@ class ComposeWindow : public ChildWindow {
 
   ComposeKind kind_;
   ComposeContext& context_;
+  std::string inReplyTo_, references_;
   std::unique_ptr<CSQMailBoxDoc> doc_;
   QLabel *toLabel_, *subjectLabel_;
   QLineEdit *to_, *subject_;

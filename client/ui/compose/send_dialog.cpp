@@ -10,6 +10,7 @@
 #include "dialog_buttons.h"
 #include "local_limit.h"
 #include "platform/local_encoding.h"
+#include "platform/utf8_text.h"
 #include "text_codec.h"
 
 namespace zuv::ui {
@@ -18,12 +19,15 @@ SendDialog::SendDialog(const SendDialogValues& values, Ui& ui, QWidget* parent) 
   setWindowTitle(QStringLiteral("送信"));
   setObjectName(QStringLiteral("SendDialog"));
   auto* form = new QFormLayout;
+  QStringList cut;
   auto field = [&](const QString& label, const std::string& text, int maxBytes) {
     auto* edit = new QLineEdit;
     limitLocal(edit, maxBytes);
     // The text the compose window gave may be longer than the field: it is
-    // cut like a value loaded into a limited edit.
-    edit->setText(fromLocal(cutLocalText(text, static_cast<std::size_t>(maxBytes))));
+    // cut like a value loaded into a limited edit, and the user is told.
+    const std::string fits = cutUtf8ForLocal(text, static_cast<std::size_t>(maxBytes));
+    if (fits.size() < text.size()) cut << localLimitText(label, maxBytes);
+    edit->setText(QString::fromStdString(fits));
     form->addRow(label, edit);
     return edit;
   };
@@ -42,13 +46,17 @@ SendDialog::SendDialog(const SendDialogValues& values, Ui& ui, QWidget* parent) 
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("ｷｬﾝｾﾙ"));
   layout->addWidget(buttons);
   resize(520, 380);
+  if (!cut.isEmpty()) {
+    cut << QStringLiteral("入りきらない部分は送られません。");
+    ui_.message(toLocal(cut.join(QLatin1Char('\n'))), {}, Buttons::Ok);
+  }
 }
 
 void SendDialog::accept() {
-  confirmed_.to = toLocal(to_->text());
-  confirmed_.subject = toLocal(subject_->text());
-  confirmed_.from = toLocal(from_->text());
-  confirmed_.organisation = toLocal(organisation_->text());
+  confirmed_.to = to_->text().toStdString();
+  confirmed_.subject = subject_->text().toStdString();
+  confirmed_.from = from_->text().toStdString();
+  confirmed_.organisation = organisation_->text().toStdString();
   confirmed_.attachments = list_->paths().TakeAttachments(ui_);
   QDialog::accept();
 }

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <chrono>
@@ -196,7 +197,13 @@ void EditorWindow::replace() {
                                              QLineEdit::Normal, {}, &ok);
   if (!ok) return;
   lastFind_ = what;
-  edit_->setPlainText(edit_->toPlainText().replace(what, with));
+  // One edit of the document, not a new document: 元に戻す takes the
+  // replacement back, and the history before it stays.
+  QTextCursor cursor(edit_->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(edit_->toPlainText().replace(what, with));
+  cursor.endEditBlock();
 }
 
 std::time_t EditorWindow::pageTime(int choice) const {

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <fstream>
+#include <iterator>
 
 #include "app/command_ids.h"
 #include "app/command_table.h"
@@ -21,6 +23,10 @@
 #include "mailbox/event_loop_download.h"
 #include "mailbox/mail_list_model.h"
 #include "mailbox/plain_message_view.h"
+#include "mime/header_encoding.h"
+#include "mime/mail_header.h"
+#include "platform/ascii_case.h"
+#include "platform/local_encoding.h"
 #include "platform/paths.h"
 #include "text_codec.h"
 
@@ -222,7 +228,7 @@ void MailboxWindow::run(int id) {
   }
   switch (id) {
     case cmd::kReply:
-      if (onReply) onReply(folder_.selectedFrom());
+      if (onReply) onReply(replySource());
       break;
     case cmd::kFetchMail:
       startDownload();
@@ -257,6 +263,7 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   display_.from = folder_.selectedFrom();
   display_.to = folder_.selectedTo();
   display_.folder = folder_.folder();
+  shownAsEncrypted_ = asEncrypted;
   const std::optional<std::string> body = asEncrypted ? ShowAsEncrypted(display_) : ShowMail(display_);
   // The first message shown makes the browser's view (and with it the
   // browser engine) the message pane: received mail is shown in its safe
@@ -266,6 +273,29 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   if (body) shown_->showFile(nativePath(*body));
   else shown_->clear();
   fillAttachments();
+}
+
+ReplySource MailboxWindow::replySource() {
+  ReplySource source;
+  source.from = folder_.selectedFrom();
+  // The message in view is the selected one; without a selection a reply
+  // has only what the list gave.
+  if (folder_.selectedId() == 0 || message_.GetPartCount() == 0) return source;
+  CMailHeaderInfo header;
+  header.ParseHeaderLines(message_.Lines(), ui_);
+  source.subject = utf8FromLocal(SingleLine(header.GetSubject()));
+  source.messageId = header.GetMessageId();
+  for (const std::string& line : header.GetDecodedLines()) {
+    if (lowerAscii(std::string_view(line).substr(0, 11)) == "references:") source.references = SingleLine(line.substr(11));
+  }
+  // An encrypted original is never quoted: the reply may go out in clear.
+  const bool html = display_.bodyFile.ends_with(".htm") || display_.bodyFile.ends_with(".html");
+  if (!shownAsEncrypted_ && !IsEncryptedMessage(message_) && !html && !display_.bodyFile.empty()) {
+    std::ifstream in(nativePath(display_.bodyFile), std::ios::binary);
+    const std::string local{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    source.quoted = utf8FromLocal(local);
+  }
+  return source;
 }
 
 void MailboxWindow::fillAttachments() {

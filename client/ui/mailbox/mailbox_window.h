@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/child_window.h"
+#include "compose/reply_source.h"
 #include "core/mail_folder_model.h"
 #include "crypt/encrypted_display.h"
 
@@ -66,9 +67,9 @@ class MailboxWindow : public ChildWindow {
   // Tests (and nothing else) answer context menus here instead of the
   // user: the hook sees the real menu and returns the action chosen.
   std::function<QAction*(QMenu& menu)> menuHook;
-  // Opens the reply window with the From text of the selected message;
-  // "返信" is offered only when it is set.
-  std::function<void(const std::string& selectedFrom)> onReply;
+  // Opens the reply window for the selected message; "返信" is offered
+  // only when it is set.
+  std::function<void(const ReplySource& source)> onReply;
 
  signals:
   void downloadFinished(int outcome);
@@ -88,6 +89,8 @@ class MailboxWindow : public ChildWindow {
   void treeMenu(const QPoint& pos);
   void attachmentMenu(const QPoint& pos);
   void startDownload();
+  // The selected message as a reply sees it.
+  ReplySource replySource();
 
   const AppSettings& settings_;
   Ui& ui_;
@@ -108,6 +111,7 @@ class MailboxWindow : public ChildWindow {
   QLabel* progress_ = nullptr;
   QPointer<EventLoopDownload> download_;
   bool buildingTree_ = false;
+  bool shownAsEncrypted_ = false;  // the message in view was shown decrypted on request
   bool sized_ = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/settings_files.h"
 #include "dialog_buttons.h"
+#include "local_limit.h"
 #include "text_codec.h"
 
 namespace zuv::ui {
@@ -134,6 +135,13 @@ TextSettingsDialog::TextSettingsDialog(const TextDialogForm& form, SettingsConte
   layout->addWidget(okCancelButtons(this));
 }
 
+QString TextSettingsDialog::labelOf(const char* name) const {
+  for (const TextControl& c : form_.texts) {
+    if (std::strcmp(c.field, name) == 0) return QString::fromUtf8(c.label).replace(QLatin1Char('\n'), QString());
+  }
+  return QString::fromLatin1(name);
+}
+
 QLineEdit* TextSettingsDialog::edit(const char* name) const {
   for (const auto& [f, e] : edits_) {
     if (std::strcmp(f, name) == 0) return e;
@@ -160,9 +168,10 @@ void TextSettingsDialog::accept() {
   for (const auto& [name, group] : groups_) setFieldText(field(name), entered, group->checkedId() == 1 ? "1" : "0");
   if (const auto problem = checkEntries(form_.file, entered)) {
     // The data exchange refuses the entry and keeps the dialog open on it.
-    const std::string text = problem->kind == FieldProblem::TooLong
-                                 ? "Please enter no more than " + std::to_string(problem->field->longest) + " characters."
-                                 : std::string("Please enter a single line.");
+    const std::string text =
+        problem->kind == FieldProblem::TooLong
+            ? toLocal(localLimitText(labelOf(problem->field->name), static_cast<int>(problem->field->longest)))
+            : std::string("Please enter a single line.");
     context_.ui.message(text, {}, Buttons::Ok);
     if (QLineEdit* e = edit(problem->field->name)) e->setFocus();
     return;

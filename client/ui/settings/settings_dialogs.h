@@ -61,6 +61,9 @@ class TextSettingsDialog : public QDialog {
   void accept() override;
 
  private:
+  // The label of the text control editing `field`, on one line.
+  QString labelOf(const char* field) const;
+
   const TextDialogForm& form_;
   SettingsContext& context_;
   std::vector<std::pair<const char*, QLineEdit*>> edits_;

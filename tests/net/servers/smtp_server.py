@@ -29,6 +29,7 @@ p.add_argument("--drop-after-354", type=int, default=0, help="drop the first N D
 p.add_argument("--tls-cert", help="certificate (with --tls-key): offer STARTTLS")
 p.add_argument("--tls-key")
 p.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS")
+p.add_argument("--silent", action="store_true", help="accept connections and never answer (a hung server)")
 p.add_argument("--no-spool-data", action="store_true", help="count messages only, in SPOOL/count (benchmarks)")
 args = p.parse_args()
 
@@ -114,6 +115,8 @@ async def main():
                             tls_context=None if args.implicit_tls else context,
                             data_size_limit=None, loop=loop)
 
+    if args.silent:
+        factory = asyncio.Protocol  # takes the bytes, answers nothing
     server = await loop.create_server(factory, "127.0.0.1", args.port,
                                       ssl=context if args.implicit_tls else None)
     port = server.sockets[0].getsockname()[1]
