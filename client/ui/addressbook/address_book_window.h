@@ -47,6 +47,8 @@ class AddressBookWindow : public ChildWindow {
   void showRow(int index);
   void showForm(const AddressRow& row);
   AddressRow formValues() const;
+  // Whether the form may show another row (see mayReplaceForm).
+  bool formMayGo();
   void afterMove();
   void contextMenu(const QPoint& pos);
 
