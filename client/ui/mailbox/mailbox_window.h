@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,7 @@
 class QLabel;
 class QSettings;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QStatusBar;
 class QTableView;
@@ -32,6 +34,7 @@ class BrowserWindow;
 class EventLoopDownload;
 class MainWindow;
 class MailListModel;
+class MessageHeaderBlock;
 class MessageView;
 
 class MailboxWindow : public ChildWindow {
@@ -59,6 +62,8 @@ class MailboxWindow : public ChildWindow {
   QTreeWidget* tree() const { return tree_; }
   QTableView* list() const { return list_; }
   QTableWidget* attachments() const { return attachments_; }
+  // 差出人, 宛先, 日付, 件名 and the attachments of the shown message.
+  MessageHeaderBlock* headerBlock() const { return header_; }
   MessageView& messageView() const { return *shown_; }
   // The browser part; null when the window was made without a main window.
   BrowserWindow* browser() const { return browser_; }
@@ -69,6 +74,12 @@ class MailboxWindow : public ChildWindow {
   // Opens the reply window with the From text of the selected message;
   // "返信" is offered only when it is set.
   std::function<void(const std::string& selectedFrom)> onReply;
+  // The program's printer; "印刷" is offered when it is set and a message
+  // is shown.
+  std::function<QPrinter&()> printer;
+
+  // Prints the shown message: its header block, then its text.
+  void print(QPrinter& target) const;
 
  signals:
   void downloadFinished(int outcome);
@@ -84,6 +95,7 @@ class MailboxWindow : public ChildWindow {
   void applyColumnWidths();
   void showSelected(bool asEncrypted = false);
   void fillAttachments();
+  void fitAttachments();
   int openMenu(int menu, const QPoint& at);
   void treeMenu(const QPoint& pos);
   void attachmentMenu(const QPoint& pos);
@@ -105,7 +117,9 @@ class MailboxWindow : public ChildWindow {
   QTreeWidget* tree_;
   QTableView* list_;
   QTableWidget* attachments_;
+  MessageHeaderBlock* header_;
   QLabel* progress_ = nullptr;
+  std::filesystem::path shownBody_;  // the body file in view, empty when none
   QPointer<EventLoopDownload> download_;
   bool buildingTree_ = false;
   bool sized_ = false;
