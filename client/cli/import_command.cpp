@@ -34,7 +34,7 @@ void importFile(CSQMailBoxDoc& doc, const std::string& file, Ui& ui) {
 
   CMailHeaderInfo header;
   header.ParseHeaderLines(lines, ui);
-  doc.SetPending(MailColumn::Attach, "");
+  doc.SetPending(MailColumn::Attach, AttachColumnFor(header.GetContentType()));
   doc.SetPending(MailColumn::Subject, header.GetSubject());
   doc.SetPending(MailColumn::AddressFrom, header.GetFrom());
   doc.SetPending(MailColumn::AddressTo, header.GetTo());

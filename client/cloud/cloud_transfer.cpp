@@ -123,4 +123,19 @@ TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, co
   return result;
 }
 
+std::string TransferSummary(const TransferResult& result, bool encrypted) {
+  if (result.written.empty()) return {};
+  constexpr std::size_t kShown = 10;
+  std::string text = localFromUtf8(encrypted ? "暗号化が終わりました。" : "復号化が終わりました。") +
+                     localFromUtf8("書き込んだファイル (") + std::to_string(result.written.size()) +
+                     localFromUtf8(" 件):\n");
+  for (std::size_t i = 0; i < result.written.size() && i < kShown; ++i)
+    text += "  " + localName(fs::absolute(nativePath(result.written[i])).lexically_normal()) + "\n";
+  if (result.written.size() > kShown)
+    text += localFromUtf8("  ほか ") + std::to_string(result.written.size() - kShown) + localFromUtf8(" 件\n");
+  if (!result.failed.empty())
+    text += localFromUtf8("できなかったもの: ") + std::to_string(result.failed.size()) + localFromUtf8(" 件\n");
+  return text;
+}
+
 }  // namespace zuv

@@ -51,4 +51,9 @@ TransferResult EncryptForUpload(CSQMailBoxDoc& doc, CipherCascade& cascade, cons
 TransferResult DecryptForDownload(CSQMailBoxDoc& doc, CipherCascade& cascade, const CloudSelection& selection,
                                   CloudKind kind, Ui& ui, const TransferProgress& progress = {});
 
+// The message a command ends with: what was written where, one path a line
+// (the first ten), and how many entries gave nothing (local encoding).
+// Empty when nothing was written: the reasons have been shown already.
+std::string TransferSummary(const TransferResult& result, bool encrypted);
+
 }  // namespace zuv

@@ -12,6 +12,14 @@ namespace {
 
 unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
+// The form's values without the id it only shows.
+bool sameValues(const AddressRow& a, const AddressRow& b) {
+  for (int c = 0; c < kAddrColumns; ++c) {
+    if (c != kAddrId && a.get(c) != b.get(c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int addrTableColumn(int listColumn) { return listColumn == kAddrListIdColumn ? kAddrId : listColumn + 1; }
@@ -73,11 +81,29 @@ bool AddressBookModel::newRow() {
 }
 
 int AddressBookModel::registerForm(const AddressRow& form) {
+  if (current_ < 0 || current_ >= rowCount()) {
+    if (sameValues(form, AddressRow())) return 0;
+    newRow();
+  }
   AddressRow values = form;
   if (doc_.NewRowPending()) values.set(kAddrId, doc_.NewRowId());
   if (current_ >= 0 && current_ < rowCount()) rows_[static_cast<std::size_t>(current_)] = values;
   doc_.CurrentAddressRow() = values;
   return doc_.UpdateAddressRow(values);
+}
+
+bool AddressBookModel::mayReplaceForm(const AddressRow& form) {
+  const bool shown = current_ >= 0 && current_ < rowCount();
+  if (sameValues(form, shown ? row(current_) : AddressRow())) return true;
+  switch (ui_.message(localFromUtf8("入力した内容はまだ登録されていません。\n登録しますか？"), {}, Buttons::YesNoCancel)) {
+    case Answer::Yes:
+      registerForm(form);
+      return true;
+    case Answer::No:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool AddressBookModel::deleteClicked() {

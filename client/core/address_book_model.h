@@ -71,8 +71,13 @@ class AddressBookModel {
 
   // "新規作成": false while a new row is pending.
   bool newRow();
-  // "編集結果登録" with the form's 24 values (and the id it shows).
+  // "編集結果登録" with the form's 24 values (and the id it shows). A form
+  // typed while no row is current becomes a new row; an empty one is left.
   int registerForm(const AddressRow& form);
+  // Before the form shows another row: when `form` differs from the row it
+  // shows (typed and not registered), asks whether to register it. Yes
+  // registers, No lets the typing go, Cancel keeps the form (false).
+  bool mayReplaceForm(const AddressRow& form);
   // "&Delete Row(1件削除)": the two messages, then the deletion on OK.
   // True when a row was deleted.
   bool deleteClicked();

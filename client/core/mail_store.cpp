@@ -177,6 +177,10 @@ std::optional<std::int64_t> intColumn(const SqliteStatement& statement, int colu
 
 }  // namespace
 
+std::string AttachColumnFor(const std::string& mediaType) {
+  return mediaType == "multipart/mixed" ? localFromUtf8("＠") : std::string();
+}
+
 CSQMailBoxDoc::CSQMailBoxDoc(const AppSettings& settings, Ui& ui) : ui_(ui) {
   addressRow_.clear();
   // Each database opens only after the one before it did.

@@ -47,6 +47,11 @@ enum class MailColumn : int { Attach, Subject, AddressFrom, AddressTo, Date, Siz
 inline constexpr int kPendingColumns = 9;
 inline constexpr std::size_t kPendingBytes = 127;
 
+// The "＠" column (MailColumn::Attach) of a received message: marked when its
+// top-level media type (lower case) is multipart/mixed, the form a body with
+// attached files takes; empty otherwise.
+std::string AttachColumnFor(const std::string& mediaType);
+
 // One row of a folder list. A text column that holds no text, and an integer
 // column that holds no integer, come back empty.
 struct MailListRow {

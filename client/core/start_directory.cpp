@@ -33,4 +33,9 @@ std::string MakeStartDirectory(const fs::path& root) {
   return {};
 }
 
+bool IsStartDirectory(const fs::path& root) {
+  std::error_code ec;
+  return fs::is_regular_file(root / "dummy2.txt", ec);
+}
+
 }  // namespace zuv

@@ -27,4 +27,8 @@ std::string CascadeFolder(bool encryption, int folder);
 // empty text on success, else what could not be made.
 std::string MakeStartDirectory(const std::filesystem::path& root);
 
+// Whether `root` is a start directory: it holds the mailbox window's
+// document file (dummy2.txt), which the windows need to open the mailbox.
+bool IsStartDirectory(const std::filesystem::path& root);
+
 }  // namespace zuv

@@ -188,4 +188,23 @@ std::string_view CMailMessage::GetPartText(int index) const {
   return text;
 }
 
+std::uint64_t CMailMessage::GetPartSize(int index) const {
+  std::uint64_t bytes = 0, base64Digits = 0;
+  const bool base64 = GetPartEncoding(index) == kEncodingBase64;
+  for (std::string_view line : GetPartBody(index)) {
+    if (!base64) {
+      bytes += line.size();
+      continue;
+    }
+    for (const char c : line) {
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/')
+        ++base64Digits;
+    }
+  }
+  // Six bits a digit; the padding adds none.
+  if (base64) return base64Digits * 6 / 8;
+  // The last line's CR LF belongs to the delimiter that follows.
+  return bytes >= 2 ? bytes - 2 : 0;
+}
+
 }  // namespace zuv

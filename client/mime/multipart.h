@@ -23,6 +23,7 @@
 // exactly apart from blanks before the line end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,9 @@ class CMailMessage {
     return parts_.at(static_cast<std::size_t>(index)).dispositionLine;
   }
   int GetPartEncoding(int index) const { return parts_.at(static_cast<std::size_t>(index)).encoding; }
+  // The size of part `index` in bytes once decoded: exact for base64, the
+  // body as it stands for the other encodings. Counted without decoding.
+  std::uint64_t GetPartSize(int index) const;
 
   const std::vector<MULTIPART_STRUCT>& Parts() const { return parts_; }
   // Every line of the message, as views into it.

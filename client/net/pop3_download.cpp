@@ -121,7 +121,7 @@ class StoreSink : public Pop3Sink {
     const std::pair<MailColumn, std::string> values[] = {
         {MailColumn::Subject, header.GetSubject()}, {MailColumn::AddressFrom, header.GetFrom()},
         {MailColumn::AddressTo, header.GetTo()},    {MailColumn::Date, header.GetDate()},
-        {MailColumn::Attach, ""},                   {MailColumn::Priority, "2"},
+        {MailColumn::Attach, AttachColumnFor(header.GetContentType())}, {MailColumn::Priority, "2"},
         {MailColumn::Read, "1"},                    {MailColumn::State, junk ? "3" : "1"},
         {MailColumn::Size, size}};
     for (const auto& [column, value] : values) doc_.SetPending(column, value);

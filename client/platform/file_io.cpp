@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/file_release.h"
 #include "platform/paths.h"
@@ -80,19 +81,40 @@ bool copyToPrivateFile(const std::string& fromLocal, const std::string& toLocal)
   return ok;
 }
 
-bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& targetLocal) {
-  const std::filesystem::path target = nativePath(targetLocal);
+namespace {
+
+// Fills a temporary file beside `target` through `fill` and renames it
+// over `target`: the target keeps its old content unless all went well.
+bool replaceThroughTemp(const std::filesystem::path& target, const std::function<bool(int fd)>& fill) {
   if (!replaceableTarget(target)) return false;
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   std::string temp = (folder / ".zuv-save-XXXXXX").string();
   // mkostemp makes the file with mode 0600 and a name nobody else holds.
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) return false;
-  bool ok = copyInto(nativePath(fromLocal).string(), out);
+  bool ok = fill(out);
   ok = ::close(out) == 0 && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+}  // namespace
+
+bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& targetLocal) {
+  return replaceThroughTemp(nativePath(targetLocal),
+                            [&](int out) { return copyInto(nativePath(fromLocal).string(), out); });
+}
+
+bool replaceWithBytes(const std::string& targetLocal, std::string_view bytes) {
+  const std::filesystem::path target = nativePath(targetLocal);
+  struct stat old{};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  return replaceThroughTemp(target, [&](int out) {
+    // The document keeps the permissions it had; a new one stays private.
+    if (existed && ::fchmod(out, old.st_mode & 07777) != 0) return false;
+    return writeAll(out, bytes.data(), bytes.size()) && ::fsync(out) == 0;
+  });
 }
 
 bool replaceWithPrivateFile(const std::string& fromLocal, const std::string& targetLocal) {

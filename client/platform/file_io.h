@@ -37,6 +37,11 @@ bool copyToPrivateFile(const std::string& fromLocal, const std::string& toLocal)
 // unless the whole copy succeeded.
 bool replaceWithPrivateCopy(const std::string& fromLocal, const std::string& targetLocal);
 
+// Writes `bytes` in place of `targetLocal` the same way (a temporary file
+// beside it, flushed to disk, then a rename): a failed save never leaves
+// the document cut short. An existing file keeps its permissions.
+bool replaceWithBytes(const std::string& targetLocal, std::string_view bytes);
+
 // The same for a file that is not needed afterwards: when `fromLocal` is a
 // regular file of this user that only its owner can open and that has no
 // other name, it is renamed into place (one step, no copy; it is gone from

@@ -109,6 +109,47 @@ TEST_F(AddressBookWindowTest, ATooLongEntryIsNamedNotCut) {
   EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("漢漢漢漢漢漢漢漢漢漢") + "|kan@example.jp|"}));
 }
 
+TEST_F(AddressBookWindowTest, TypedEntriesAreRegisteredOrKeptNeverDroppedWithoutAQuestion) {
+  // Typed into the empty form and registered without "新規作成": a new row.
+  typeText(book_->formEdit(kAddrName), "佐藤花子");
+  typeText(book_->formEdit(kAddrAddress), "hanako@example.jp");
+  window().runCommand(cmd::kAddrRegister);
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("佐藤花子") + "|hanako@example.jp|"}));
+  ASSERT_EQ(book_->list()->rowCount(), 1);
+  EXPECT_EQ(listText(0, 24), "1");
+  EXPECT_TRUE(boxes_.empty());
+
+  // An unregistered change asks before the form shows another row: Cancel
+  // keeps it, No lets it go, Yes registers it first.
+  const QString question = "入力した内容はまだ登録されていません。\n登録しますか？";
+  book_->formEdit(kAddrAddress)->setText("sato@example.jp");
+  answers_ = {QMessageBox::Cancel};
+  window().runCommand(cmd::kAddrNew);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, question);
+  EXPECT_EQ(boxes_[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_EQ(book_->formEdit(kAddrAddress)->text(), "sato@example.jp");
+  EXPECT_EQ(book_->list()->rowCount(), 1);
+
+  answers_ = {QMessageBox::No};
+  window().runCommand(cmd::kAddrNew);
+  EXPECT_EQ(book_->formEdit(kAddrName)->text(), "");
+  EXPECT_EQ(book_->list()->rowCount(), 2);
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("佐藤花子") + "|hanako@example.jp|", "2|||"}));
+
+  // The new row typed, then a click on the first row: Yes registers it.
+  typeText(book_->formEdit(kAddrName), "鈴木");
+  answers_ = {QMessageBox::Yes};
+  clickRow(0);
+  EXPECT_EQ(boxes_.size(), 3u);
+  EXPECT_EQ(table(), (std::vector<std::string>{"1|" + local("佐藤花子") + "|hanako@example.jp|", "2|" + local("鈴木") + "||"}));
+  EXPECT_EQ(listText(1, 0), "鈴木");
+  EXPECT_EQ(book_->formEdit(kAddrName)->text(), "佐藤花子");
+  // Moving on from a form that holds what is stored asks nothing.
+  window().runCommand(cmd::kAddrNext);
+  EXPECT_EQ(boxes_.size(), 3u);
+}
+
 TEST_F(AddressBookWindowTest, NextAndPreviousStopAtTheEndsAndLoadTheForm) {
   addRow("a", "a@x");
   addRow("b", "b@x");

@@ -5,9 +5,12 @@
 // Camellia tools, while the window keeps answering and shows progress.
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -142,6 +145,32 @@ TEST_F(CloudDialogTest, FolderDropsArePackedAtOnceAndGivenUpContainersDeleted) {
   EXPECT_FALSE(fs::exists(b / "b.zuv"));
 }
 
+// Without dragging: the chooser button, pressed from the keyboard, lists a
+// folder (packed at once) or a container as a drop of it would.
+TEST_F(CloudDialogTest, FolderDialogsTakeEntriesFromAChooser) {
+  const fs::path a = folder("a");
+  writeText(dir_ / "x.zuv", "c");
+  const struct {
+    CloudDialogKind kind;
+    fs::path chosen;
+    QString button, listed;
+  } cases[] = {{CloudDialogKind::EncryptFolders, a, "フォルダを選ぶ...", QString::fromStdString((a / "a.zuv").string())},
+               {CloudDialogKind::DecryptFolders, dir_ / "x.zuv", "ファイルを選ぶ...",
+                QString::fromStdString((dir_ / "x.zuv").string())}};
+  for (const auto& c : cases) {
+    auto d = dialog(c.kind);
+    app_->ui().chooserHook = [&](const FileChoice&) -> std::optional<QString> {
+      return QString::fromStdString(c.chosen.string());
+    };
+    ASSERT_NE(d->chooseButton(), nullptr);
+    EXPECT_EQ(d->chooseButton()->text(), c.button);
+    QTest::keyClick(d->chooseButton(), Qt::Key_Space);
+    EXPECT_EQ(listed(*d), std::vector<QString>{c.listed});
+    d->reject();
+  }
+  EXPECT_EQ(dialog(CloudDialogKind::EncryptFiles)->chooseButton(), nullptr);
+}
+
 TEST_F(CloudDialogTest, ContainerDropsTakeOnlyNamesWithZuv) {
   auto d = dialog(CloudDialogKind::DecryptFolders);
   for (const char* name : {"x.zuv", "data.zuv.bak", "plain.txt", "y.zuv"}) writeText(dir_ / name, "c");
@@ -167,7 +196,13 @@ TEST_F(CloudDialogTest, OkHandsOverTwentyEntries) {
   QTest::mouseClick(files->pathBox()->addButton(), Qt::LeftButton);
   EXPECT_EQ(files->entries().back(), std::string(99, 'p'));
   QTest::keyClicks(files->addressEdit(), kPartner);
+  // Return in the path field adds; OK takes what is still typed there.
+  files->pathBox()->pathEdit()->setText("typed.txt");
+  QTest::keyClick(files->pathBox()->pathEdit(), Qt::Key_Return);
+  EXPECT_EQ(files->entries().back(), "typed.txt");
+  files->pathBox()->pathEdit()->setText("left.txt");
   files->accept();
+  EXPECT_EQ(files->entries().back(), "left.txt");
   EXPECT_EQ(boxTexts(), std::vector<QString>{"ファイルが多すぎます。\n最大で 20 です。"});
   ASSERT_EQ(files->selection().paths.size(), 20u);
   EXPECT_EQ(files->selection().paths.back(), "f20.txt");
@@ -259,9 +294,69 @@ TEST_F(CloudDialogTest, FolderRoundTripThroughTheMenuCommandsWithProgress) {
   });
   window().runCommand(cmd::kDecryptFolderDownload);
   EXPECT_EQ(snapshot(dir_ / "WebDecrypt" / "tree"), expected);
-  EXPECT_TRUE(boxTexts().empty()) << boxTexts().front().toStdString();
+  // Each command ends saying what it wrote where.
+  const fs::path here = fs::current_path();
+  EXPECT_EQ(boxTexts(), (std::vector<QString>{
+                            "暗号化が終わりました。書き込んだファイル (1 件):\n  " +
+                                QString::fromStdString((here / "WebEncrypt" / "tree.zuv").string()) + "\n",
+                            "復号化が終わりました。書き込んだファイル (1 件):\n  " +
+                                QString::fromStdString((here / "WebDecrypt" / "tree.zuv").string()) + "\n"}));
+  EXPECT_EQ(boxes_[0].caption, "フォルダごと暗号化アップロード");
   // The encrypted copy is no plain copy of the container.
   EXPECT_NE(readFile(dir_ / "WebEncrypt" / "tree.zuv"), readFile(dir_ / "WebDecrypt" / "tree.zuv"));
+}
+
+// The folder commands as a person runs them: chosen from the menu, a folder
+// dragged in from a file manager (focus leaves the program and comes back,
+// and the menu bar follows the active window), then OK or Cancel clicked.
+TEST_F(CloudDialogTest, FolderCommandsFromTheMenuSurviveADropFromAnotherProgram) {
+  const fs::path a = folder("a");
+  ASSERT_EQ(window().currentMenu(), ui::kMenuMailBox);
+  auto menuAction = [this](int id) -> QAction* {
+    for (QMenu* menu : window().menuBar()->findChildren<QMenu*>()) {
+      for (QAction* action : menu->actions()) {
+        if (action->property("commandId").toInt() == id) return action;
+      }
+    }
+    return nullptr;
+  };
+  const struct {
+    int command;
+    fs::path dropped;
+    QDialogButtonBox::StandardButton button;
+    fs::path written;  // after the run; empty: nothing is left
+  } cases[] = {
+      {cmd::kEncryptFolderUpload, a, QDialogButtonBox::Cancel, {}},
+      {cmd::kEncryptFolderUpload, a, QDialogButtonBox::Ok, dir_ / "WebEncrypt" / "a.zuv"},
+      {cmd::kDecryptFolderDownload, dir_ / "WebEncrypt" / "a.zuv", QDialogButtonBox::Cancel, {}},
+      {cmd::kDecryptFolderDownload, dir_ / "WebEncrypt" / "a.zuv", QDialogButtonBox::Ok, dir_ / "WebDecrypt" / "a" / "x.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    bool answered = false;
+    whenModal([&](QWidget* modal) {
+      auto* d = qobject_cast<CloudDialog*>(modal);
+      ASSERT_NE(d, nullptr);
+      d->addressEdit()->setText(kPartner);
+      QApplication::setActiveWindow(nullptr);
+      drop(d, {c.dropped});
+      QApplication::setActiveWindow(d);
+      QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(c.button), Qt::LeftButton);
+      answered = true;
+    });
+    QAction* action = menuAction(c.command);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
+    EXPECT_FALSE(fs::exists(a / "a.zuv"));
+    if (!c.written.empty()) EXPECT_TRUE(fs::exists(c.written));
+    EXPECT_EQ(window().currentMenu(), ui::kMenuMailBox);
+  }
+  EXPECT_EQ(readText(dir_ / "WebDecrypt" / "a" / "x.txt"), "a");
+  // Only the two runs that wrote something said so.
+  ASSERT_EQ(boxTexts().size(), 2u);
+  EXPECT_TRUE(boxTexts()[0].startsWith("暗号化が終わりました。"));
+  EXPECT_TRUE(boxTexts()[1].startsWith("復号化が終わりました。"));
 }
 
 TEST_F(CloudDialogTest, FilesCommandReportsAnUnknownAddressAndWritesNothing) {
@@ -287,7 +382,9 @@ TEST_F(CloudDialogTest, FilesCommandReportsAnUnknownAddressAndWritesNothing) {
     d->accept();
   });
   window().runCommand(cmd::kEncryptUpload);
-  EXPECT_TRUE(boxTexts().empty());
+  EXPECT_EQ(boxTexts(), std::vector<QString>{"暗号化が終わりました。書き込んだファイル (1 件):\n  " +
+                                             QString::fromStdString((fs::current_path() / "WebEncrypt" / "one.txt").string()) +
+                                             "\n"});
   EXPECT_TRUE(fs::exists(dir_ / "WebEncrypt" / "one.txt"));
 }
 

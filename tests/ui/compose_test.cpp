@@ -6,6 +6,7 @@
 // from Dovecot through a reply to the sent folder.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -272,6 +273,29 @@ TEST_F(ComposeTest, AttachmentDialogEditsTheListAndKeepsTwenty) {
     dialog->reject();
   });
   EXPECT_EQ(app_->composeContext().attachments, kept);
+}
+
+// Return in the path field adds the path, as "追加" does, and leaves the
+// dialog open; OK takes a path still in the field along.
+TEST_F(ComposeTest, AttachmentPathsTypedWithReturnOrLeftInTheFieldAreKept) {
+  window().runCommand(cmd::kNewMail);
+  bool stillOpen = false;
+  attach([&](ui::AttachDialog* dialog) {
+    QLineEdit* edit = dialog->paths()->pathEdit();
+    typeText(edit, "/tmp/報告書.pdf");
+    QTest::keyClick(edit, Qt::Key_Return);
+    typeText(edit, "/tmp/a.txt");
+    QTest::keyClick(edit, Qt::Key_Enter);
+    stillOpen = dialog->isVisible();
+    EXPECT_EQ(dialog->paths()->list()->count(), 2);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClick(edit, Qt::Key_Return);  // an empty field adds nothing
+    typeText(edit, "/tmp/b.txt");
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(app_->composeContext().attachments,
+            (std::vector<std::string>{local("/tmp/報告書.pdf"), "/tmp/a.txt", "/tmp/b.txt"}));
 }
 
 TEST_F(ComposeTest, CancellingTheSendDialogKeepsTheAttachments) {

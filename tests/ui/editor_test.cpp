@@ -10,7 +10,9 @@
 #include <QSettings>
 #include <QTest>
 #include <QTextCursor>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "app/command_ids.h"
 #include "app/command_table.h"
@@ -24,17 +26,6 @@ namespace zuv::test {
 namespace {
 
 namespace cmd = ui::cmd;
-
-std::string pdfText(const std::filesystem::path& pdf) {
-  const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
 
 class EditorTest : public UiTest {
  protected:
@@ -91,6 +82,66 @@ TEST_F(EditorTest, ReplaceKeepsTheUndoHistory) {
   EXPECT_EQ(editor->edit()->toPlainText(), typed);
   editor->edit()->undo();
   EXPECT_EQ(editor->edit()->toPlainText(), "犬と犬\n");
+}
+
+// "検索" goes on at the top after the last match and says when the text is
+// not there at all, leaving the cursor where it was.
+TEST_F(EditorTest, FindWrapsAroundAndSaysWhenNothingIsFound) {
+  startApp();
+  ui::EditorWindow* editor = openDummyText(local("一行目 探す\r\n二行目\r\n三行目 探す\r\n"));
+  ASSERT_NE(editor, nullptr);
+  boxes_.clear();
+  auto findText = [&](const QString& text) {
+    whenModal([text](QWidget* dialog) {
+      auto* input = qobject_cast<QInputDialog*>(dialog);
+      ASSERT_NE(input, nullptr);
+      input->setTextValue(text);
+      input->accept();
+    });
+    window().runCommand(cmd::kEditFind);
+  };
+  QPlainTextEdit* edit = editor->edit();
+  edit->moveCursor(QTextCursor::End);
+  findText("探す");
+  EXPECT_EQ(edit->textCursor().selectedText(), "探す");
+  EXPECT_EQ(edit->textCursor().blockNumber(), 0);
+  window().runCommand(cmd::kEditRepeat);
+  EXPECT_EQ(edit->textCursor().blockNumber(), 2);
+  window().runCommand(cmd::kEditRepeat);
+  EXPECT_EQ(edit->textCursor().blockNumber(), 0);
+  EXPECT_TRUE(boxes_.empty());
+
+  const int at = edit->textCursor().position();
+  findText("四行目");
+  EXPECT_EQ(boxTexts(), std::vector<QString>{"「四行目」は見つかりません。"});
+  EXPECT_EQ(boxes_[0].caption, "検索");
+  EXPECT_EQ(edit->textCursor().position(), at);
+}
+
+// A save that cannot be written out (here: the file size limit, as a full
+// disk would) says so and leaves the document as it was, with no stray
+// temporary file beside it.
+TEST_F(EditorTest, AFailedSaveLeavesTheDocumentWhole) {
+  startApp();
+  const std::string before = local("元の文書です。\r\n");
+  ui::EditorWindow* editor = openDummyText(before);
+  ASSERT_NE(editor, nullptr);
+  boxes_.clear();
+  editor->edit()->setPlainText(QString(4000, QChar(u'長')));
+  struct rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  window().runCommand(cmd::kFileSave);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(boxTexts(), std::vector<QString>{"ファイル .\\dummytxt\\dummy.txt を保存できません。"});
+  EXPECT_EQ(fileText("dummytxt/dummy.txt"), before);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "dummytxt")) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"dummy.txt"});
 }
 
 TEST_F(EditorTest, WordWrapKeepsTextFontAndTabStops) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include "browser/browser_window.h"
 #include "compose/compose_window.h"
 #include "mailbox/mailbox_window.h"
+#include "mailbox/message_header.h"
 #include "mailbox/message_view.h"
 #include "net/pop3_download.h"
 #include "store/store_fixture.h"
@@ -132,7 +134,7 @@ TEST_F(MailboxWindowTest, PanesTreeAndTheRootsPropertyListWhereClicksDoNothing) 
   box_->show();
   EXPECT_EQ(box_->splitter()->sizes().front(), 100);
   EXPECT_EQ(box_->rightSplitter()->sizes().mid(0, 2), (QList<int>{105, 52}));
-  EXPECT_EQ(box_->rightSplitter()->widget(2), box_->messageView().widget());
+  EXPECT_EQ(box_->rightSplitter()->widget(3), box_->messageView().widget());
 
   QTreeWidgetItem* root = box_->tree()->topLevelItem(0);
   EXPECT_TRUE(root->isExpanded());
@@ -236,6 +238,54 @@ TEST_F(MailboxWindowTest, ClickShowsTheMessageAndItsPartsAndMarksItReadInListAnd
   for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i], i);
 }
 
+// Above the text: sender, recipient, the date in local time, the subject and
+// the attached files with their sizes; the parts list shows every part at
+// once; another folder takes the message and its parts away. "印刷" prints
+// the block and the text.
+TEST_F(MailboxWindowTest, TheHeaderBlockShowsTheMessageAndGoesWithTheFolder) {
+  ScopedEnv zone("TZ", "UTC");
+  tzset();
+  store({{"会議の件", kStateInbox, "Tue, 15 Jan 2013 10:00:00 +0900",
+          mailText("=?UTF-8?B?5Lya6K2w44Gu5Lu2?=", "明日の会議は十時からです。", true)},
+         {"送信済み", kStateSent, "2013/01/15 10:00:00"}});
+  open();
+  box_->resize(800, 600);
+  box_->show();
+  clickFolder(kStateInbox);
+  // The date column shows the whole date at its starting width.
+  EXPECT_GE(box_->list()->columnWidth(kColDate), box_->list()->fontMetrics().horizontalAdvance(cell(0, kColDate)));
+  EXPECT_FALSE(box_->headerBlock()->isVisibleTo(box_));
+  EXPECT_FALSE(window().commandEnabled(cmd::kFilePrint));
+  clickRow(0);
+  ASSERT_TRUE(showsText(*box_, "明日の会議は十時からです。"));
+  ui::MessageHeaderBlock* header = box_->headerBlock();
+  EXPECT_TRUE(header->isVisibleTo(box_));
+  EXPECT_EQ(header->from()->text(), "sender@example.jp");
+  EXPECT_EQ(header->to()->text(), "taro@example.jp");
+  EXPECT_EQ(header->date()->text(), "2013/01/15 01:00");
+  EXPECT_EQ(header->subject()->text(), "会議の件");
+  EXPECT_EQ(header->attachments()->text(), "data.bin (40 バイト)");
+  QTableWidget* parts = box_->attachments();
+  ASSERT_EQ(parts->rowCount(), 2);
+  EXPECT_LE(parts->visualItemRect(parts->item(1, 1)).bottom(), parts->viewport()->height());
+
+  ASSERT_TRUE(window().commandEnabled(cmd::kFilePrint));
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const auto pdf = dir_ / "mail.pdf";
+  printer.setOutputFileName(QString::fromStdString(pdf.string()));
+  box_->print(printer);
+  const std::string printed = pdfText(pdf);
+  for (const char* shown : {"差出人: sender@example.jp", "件名: 会議の件", "添付: data.bin (40 バイト)", "明日の会議は十時からです。"})
+    EXPECT_NE(printed.find(shown), std::string::npos) << shown << "\n" << printed;
+
+  clickFolder(kStateSent);
+  EXPECT_FALSE(header->isVisibleTo(box_));
+  EXPECT_EQ(parts->rowCount(), 0);
+  EXPECT_TRUE(showsText(*box_, ""));
+  EXPECT_FALSE(window().commandEnabled(cmd::kFilePrint));
+}
+
 // "返信" opens the reply window addressed to the selected message's sender.
 TEST_F(MailboxWindowTest, ReplyIsAddressedToTheSelectedSender) {
   store({{"one"}});
@@ -324,7 +374,8 @@ TEST_F(MailboxWindowTest, DownloadFromDovecotRunsOnTheEventLoopAndRefillsTheInbo
   open();
   std::vector<std::pair<std::string, std::string>> mails;
   for (int i = 1; i <= 3; ++i) {
-    mails.emplace_back("uid" + std::to_string(i), mailText("=?UTF-8?B?5Lya6K2w44Gu5Lu2?=", "本文 " + std::to_string(i)));
+    mails.emplace_back("uid" + std::to_string(i),
+                       mailText("=?UTF-8?B?5Lya6K2w44Gu5Lu2?=", "本文 " + std::to_string(i), /*withAttachment=*/i == 2));
   }
   servePop3(mails);
   clickFolder(kStateTrash);
@@ -356,6 +407,8 @@ TEST_F(MailboxWindowTest, DownloadFromDovecotRunsOnTheEventLoopAndRefillsTheInbo
   // The inbox is shown and filled.
   EXPECT_EQ(box_->tree()->currentItem()->text(0), "受信トレイ");
   EXPECT_EQ(columnTexts(1), (QStringList{"会議の件", "会議の件", "会議の件"}));
+  // "＠" marks the one with a file attached.
+  EXPECT_EQ(columnTexts(0), (QStringList{"", "＠", ""}));
   clickRow(0);
   EXPECT_TRUE(showsText(*box_, "本文 3"));
 

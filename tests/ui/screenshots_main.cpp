@@ -25,6 +25,7 @@
 #include "addressbook/address_book_window.h"
 #include "app/about_dialog.h"
 #include "app/command_ids.h"
+#include "app/first_start.h"
 #include "app/main_window.h"
 #include "app/zuvmj_application.h"
 #include "browser/browser_view.h"
@@ -86,13 +87,13 @@ void browserPictures(zuv::ui::ZuvmjApplication& app, const QString& out) {
   }
   main.mdiArea()->activeSubWindow()->showMaximized();
   BrowserView& view = mailbox->view();
-  writeCp932("temp/bodydata.htm",
-             QStringLiteral("<html><head><meta charset=\"iso-2022-jp\"></head><body style=\"font-family:sans-serif\">"
-                            "<h2>打ち合わせのご案内</h2><p>山田様</p><p>いつもお世話になっております。<br>"
-                            "来週の打ち合わせは 12月18日（金）14時～15時、第①会議室で行います。</p>"
-                            "<p>資料は当日お配りします。<img src=\"http://127.0.0.1:9/pixel.gif\" alt=\"\"></p>"
-                            "<p>鈴木 花子</p></body></html>"));
-  loadAndWait(view.mailPage(), [&] { view.showFile(std::filesystem::current_path() / "temp" / "bodydata.htm"); });
+  // A received Japanese mail with a file attached, opened in the inbox: the
+  // header block above its text.
+  box->selectFolder(zuv::kStateInbox);
+  QTableView* list = box->list();
+  loadAndWait(view.mailPage(), [&] {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+  });
   save(main, out, "mail-view");
 
   main.runCommand(cmd::kAddFavourite);
@@ -142,6 +143,24 @@ void browserPictures(zuv::ui::ZuvmjApplication& app, const QString& out) {
   save(dialog, out, "web-mail-decrypt-2005");
 }
 
+// The question of a first start, asked in a folder that is no start
+// directory yet (answered with キャンセル: nothing is made).
+void firstStartPicture(zuv::ui::QtUi& ui, const QString& out) {
+  namespace fs = std::filesystem;
+  const fs::path start = fs::current_path();
+  const fs::path fresh = start / "新しいフォルダ";
+  fs::create_directories(fresh);
+  fs::current_path(fresh);
+  ui.boxHook = [&out](QMessageBox& box) {
+    save(box, out, "first-start");
+    return QMessageBox::Cancel;
+  };
+  zuv::ui::offerStartDirectory(ui);
+  ui.boxHook = nullptr;
+  fs::current_path(start);
+  fs::remove(fresh);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +173,7 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   using namespace zuv::ui;
   ZuvmjApplication app;
+  firstStartPicture(app.ui(), out);
   app.start();
   MainWindow& main = *app.mainWindow();
   main.setGeometry(0, 0, 1000, 640);

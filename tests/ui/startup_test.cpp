@@ -13,6 +13,7 @@
 #include "text_codec.h"
 #include <QSettings>
 #include "mailbox/mailbox_window.h"
+#include "support/tool_run.h"
 #include "ui_fixture.h"
 
 namespace zuv::test {
@@ -177,6 +178,71 @@ TEST_F(StartupTest, AboutBox) {
   window().runCommand(ui::cmd::kAppAbout);
   EXPECT_EQ(caption, "Zuvennaのﾊﾞｰｼﾞｮﾝ情報");
   EXPECT_EQ(version, "Ver.  3.4.1");
+}
+
+// The program started in a folder that is not a start directory: the offer
+// to make one here or in a chosen folder, then the account's two dialogs;
+// "キャンセル" goes on as before.
+TEST_F(StartupTest, FirstStartOffersTheStartDirectoryAndThenAsksForTheAccount) {
+  namespace fs = std::filesystem;
+  const fs::path chosen = dir_ / "メール";
+  fs::create_directories(chosen);
+  const struct {
+    QMessageBox::StandardButton answer;
+    fs::path made;  // empty: none
+  } cases[] = {{QMessageBox::Cancel, {}}, {QMessageBox::No, chosen}, {QMessageBox::Yes, dir_.path()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    fs::current_path(dir_.path());
+    boxes_.clear();
+    answers_ = {c.answer};
+    std::vector<QString> dialogs;
+    std::function<void(QWidget*)> cancel = [&](QWidget* dialog) {
+      dialogs.push_back(dialog->windowTitle());
+      if (dialogs.size() < 2) whenModal(cancel);
+      static_cast<QDialog*>(dialog)->reject();
+    };
+    if (!c.made.empty()) whenModal(cancel);
+    chooser_ = [&](const FileChoice& choice) -> std::optional<QString> {
+      EXPECT_EQ(choice.title, local("開始フォルダ"));
+      return QString::fromStdString(chosen.string());
+    };
+    startApp(/*asProgram=*/true);
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_TRUE(boxes_[0].text.startsWith("このフォルダにはまだ ZUVMJ の開始フォルダがありません:\n" +
+                                          QString::fromStdString(fs::canonical(dir_.path()).string()) + "\n"))
+        << boxes_[0].text.toStdString();
+    EXPECT_EQ(boxes_[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (c.made.empty()) {
+      EXPECT_EQ(boxTexts().back(), "dummy2.txt\nFailed to open document.");
+      EXPECT_EQ(children(), 0);
+      EXPECT_FALSE(fs::exists(dir_ / "dummy2.txt"));
+    } else {
+      EXPECT_EQ(fs::current_path(), fs::canonical(c.made));
+      for (const char* made : {"dummy2.txt", "mailbox", "address", "temp", "ecws/ec0"}) EXPECT_TRUE(fs::exists(c.made / made)) << made;
+      EXPECT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(children(), 1);
+      EXPECT_EQ(dialogs, (std::vector<QString>{"SMTP ; SMTP-AUTH サーバーの設定", "POP3 Server　設定"}));
+    }
+    closeApp();
+  }
+}
+
+// The program itself, started where no display can be had: no display
+// named at all, or one named that is not there (Qt would dump core).
+TEST(ZuvmjWithoutDisplay, SaysSoWithTheWayToStartItAndEndsWithStatusOne) {
+  const struct {
+    std::optional<std::string> platform, display;
+  } cases[] = {{std::nullopt, std::nullopt}, {"xcb", ":93"}};
+  TempDir dir;
+  for (const auto& c : cases) {
+    ScopedEnv platform("QT_QPA_PLATFORM", c.platform), display("DISPLAY", c.display),
+        wayland("WAYLAND_DISPLAY", std::nullopt);
+    const ToolResult run = runTool(binPath("ZUVMJ"), {}, dir.path());
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("ZUVMJ: no display. Start it under a virtual one:  xvfb-run -a ./ZUVMJ"), std::string::npos)
+        << run.err;
+  }
 }
 
 TEST_F(StartupTest, TheFullWidthTildeCrossesTheEdgeAsU_FF5E) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -62,6 +63,17 @@ void ensureQtApp() {
   return ::testing::AssertionFailure() << "the pane shows \"" << text.toStdString() << "\"";
 }
 
+std::string pdfText(const std::filesystem::path& pdf) {
+  const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
 void whenModal(std::function<void(QWidget*)> act) {
   auto* timer = new QTimer;
   timer->setInterval(10);
@@ -97,7 +109,7 @@ UiTest::UiTest() {
 
 UiTest::~UiTest() { closeApp(); }
 
-ui::ZuvmjApplication& UiTest::startApp() {
+ui::ZuvmjApplication& UiTest::startApp(bool asProgram) {
   app_ = std::make_unique<ui::ZuvmjApplication>();
   app_->ui().boxHook = [this](QMessageBox& box) {
     boxes_.push_back({box.windowTitle(), box.text(), box.standardButtons()});
@@ -111,7 +123,12 @@ ui::ZuvmjApplication& UiTest::startApp() {
     }
     return QMessageBox::Cancel;
   };
-  app_->start();
+  if (chooser_) app_->ui().chooserHook = chooser_;
+  if (asProgram) {
+    app_->startAsProgram();
+  } else {
+    app_->start();
+  }
   return *app_;
 }
 

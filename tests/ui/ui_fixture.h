@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,14 +53,18 @@ void commitText(QWidget* target, const QString& text);
 // waits for the page to load. A failure says what it shows instead.
 ::testing::AssertionResult showsText(ui::MailboxWindow& box, const QString& expected);
 
+// The text of a printed PDF as pdftotext lays it out.
+std::string pdfText(const std::filesystem::path& pdf);
+
 class UiTest : public ::testing::Test {
  protected:
   UiTest();
   ~UiTest() override;
 
   // Constructs and starts ZUVMJ (the settings files and dummy files must be
-  // in place before).
-  ui::ZuvmjApplication& startApp();
+  // in place before); `asProgram`: the way the program starts (first-start
+  // offer included).
+  ui::ZuvmjApplication& startApp(bool asProgram = false);
   // Ends the run as closing the main window does and forgets the program.
   void closeApp();
   ui::MainWindow& window();
@@ -81,6 +86,8 @@ class UiTest : public ::testing::Test {
   std::unique_ptr<ui::ZuvmjApplication> app_;
   std::vector<ShownBox> boxes_;
   std::deque<QMessageBox::StandardButton> answers_;
+  // Answers the program's file and folder choosers from its start on.
+  ui::QtUi::ChooserHook chooser_;
   std::unique_ptr<ServerProcess> pop3_;
 };
 

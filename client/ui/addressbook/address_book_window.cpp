@@ -161,6 +161,13 @@ void AddressBookWindow::showRow(int index) {
   if (model_->select(index)) afterMove();
 }
 
+bool AddressBookWindow::formMayGo() {
+  const bool go = model_->mayReplaceForm(formValues());
+  // A registration on the way changed the list.
+  fillList();
+  return go;
+}
+
 void AddressBookWindow::afterMove() {
   const int index = model_->currentIndex();
   if (index < 0) return;
@@ -225,7 +232,7 @@ bool AddressBookWindow::handles(int id) const {
 void AddressBookWindow::run(int id) {
   switch (id) {
     case cmd::kAddrNew:
-      if (model_->newRow()) {
+      if (formMayGo() && model_->newRow()) {
         fillList();
         afterMove();
       }
@@ -242,10 +249,10 @@ void AddressBookWindow::run(int id) {
       afterMove();
       break;
     case cmd::kAddrNext:
-      if (model_->selectNext()) afterMove();
+      if (formMayGo() && model_->selectNext()) afterMove();
       break;
     case cmd::kAddrPrevious:
-      if (model_->selectPrevious()) afterMove();
+      if (formMayGo() && model_->selectPrevious()) afterMove();
       break;
     case cmd::kAddrCompact:
       model_->compact();
@@ -282,6 +289,7 @@ bool AddressBookWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click below the last item changes nothing.
     if (row < 0) return true;
     const bool left = mouse->button() == Qt::LeftButton;
+    if (row != model_->currentIndex() && !formMayGo()) return true;
     model_->click(row, left);
     afterMove();
     if (mouse->button() == Qt::RightButton) contextMenu(mouse->globalPosition().toPoint());
@@ -294,16 +302,16 @@ bool AddressBookWindow::eventFilter(QObject* watched, QEvent* event) {
         run(cmd::kAddrDeleteRow);
         return true;
       case Qt::Key_Home:
-        if (model_->selectFirst()) afterMove();
+        if (formMayGo() && model_->selectFirst()) afterMove();
         return true;
       case Qt::Key_End:
-        if (model_->selectLast()) afterMove();
+        if (formMayGo() && model_->selectLast()) afterMove();
         return true;
       case Qt::Key_Down:
-        if (model_->selectNext()) afterMove();
+        if (formMayGo() && model_->selectNext()) afterMove();
         return true;
       case Qt::Key_Up:
-        if (model_->selectPrevious()) afterMove();
+        if (formMayGo() && model_->selectPrevious()) afterMove();
         return true;
       default:
         break;

@@ -50,6 +50,8 @@ class AddressBookWindow : public ChildWindow {
   // The message naming the first form field whose text is longer than the
   // field holds; empty when every text fits.
   QString tooLongEntry() const;
+  // Whether the form may show another row (see mayReplaceForm).
+  bool formMayGo();
   void afterMove();
   void contextMenu(const QPoint& pos);
 

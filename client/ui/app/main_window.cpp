@@ -22,6 +22,16 @@ const char* const kIdProperty = "commandId";
 
 int idOf(const QAction* action) { return action->property(kIdProperty).toInt(); }
 
+// A command chosen from a menu, a tool button or a key runs once the action
+// has finished its own handling. Commands open dialogs and progress boxes,
+// and while they wait the menu bar may be rebuilt (the active child changes
+// when focus leaves the program, say for a file manager to drag from): the
+// pop-up whose action started the command must not be deleted under it.
+template <class F>
+void onTriggered(QAction* action, QObject* receiver, F&& run) {
+  QObject::connect(action, &QAction::triggered, receiver, std::forward<F>(run), Qt::QueuedConnection);
+}
+
 // The ten tool-bar positions (0: a separator) and their icons: the style's
 // where it has one, else the icon theme's.
 struct ToolButton {
@@ -61,7 +71,7 @@ MainWindow::MainWindow() : mdi_(new QMdiArea) {
     action->setShortcut(QKeySequence(QString::fromLatin1(accel.keys)));
     action->setShortcutContext(Qt::WindowShortcut);
     action->setObjectName(QStringLiteral("accelerator"));
-    connect(action, &QAction::triggered, this, [this, id = accel.id] { runCommand(id); });
+    onTriggered(action, this, [this, id = accel.id] { runCommand(id); });
     addAction(action);
   }
 
@@ -190,12 +200,12 @@ void MainWindow::buildMenuBar(int menu) {
         for (int i = 0; i < recentFiles_.size(); ++i) {
           QAction* action = target->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(recentFiles_[i]));
           action->setProperty("recentFile", recentFiles_[i]);
-          connect(action, &QAction::triggered, this, [this, path = recentFiles_[i]] { emit recentFileChosen(path); });
+          onTriggered(action, this, [this, path = recentFiles_[i]] { emit recentFileChosen(path); });
         }
       } else {
         QAction* action = target->addAction(QString::fromUtf8(entry.text));
         action->setProperty(kIdProperty, entry.id);
-        connect(action, &QAction::triggered, this, [this, id = entry.id] { runCommand(id); });
+        onTriggered(action, this, [this, id = entry.id] { runCommand(id); });
       }
     }
   };
@@ -218,7 +228,7 @@ void MainWindow::buildToolBars() {
     action->setToolTip(QString::fromUtf8(button.tip));
     action->setStatusTip(QString::fromUtf8(button.tip));
     action->setProperty(kIdProperty, button.id);
-    connect(action, &QAction::triggered, this, [this, id = button.id] { runCommand(id); });
+    onTriggered(action, this, [this, id = button.id] { runCommand(id); });
   }
 
   addToolBarBreak();

@@ -11,6 +11,7 @@
 #include "app/child_window.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/first_start.h"
 #include "app/main_window.h"
 #include "app/profile.h"
 #include "cloud/cloud_command.h"
@@ -111,6 +112,7 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
          auto* box = new MailboxWindow(app.settings(), app.ui(), app.mainWindow()->statusBar(), &app.profile(),
                                        app.mainWindow());
          box->onReply = [&app](const ReplySource& source) { app.openReply(source); };
+         box->printer = [&app]() -> QPrinter& { return app.printer(); };
          return box;
        }},
       {kMenuMailBox, kMailBoxString, nullptr},
@@ -140,6 +142,16 @@ bool ZuvmjApplication::start(unsigned requestedShow) {
 
   showWithPlacement(requestedShow);
   openMailBox();
+  return true;
+}
+
+bool ZuvmjApplication::startAsProgram() {
+  const bool madeStartDirectory = offerStartDirectory(ui_);
+  if (!start()) return false;
+  if (madeStartDirectory) {
+    main_->runCommand(cmd::kSmtpHostSetup);
+    main_->runCommand(cmd::kPop3Server);
+  }
   return true;
 }
 

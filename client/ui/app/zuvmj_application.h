@@ -62,6 +62,11 @@ class ZuvmjApplication : public QObject {
 
   // Runs start-up; false when the program must end.
   bool start(unsigned requestedShow = kShowNormal);
+  // Start-up as the program runs it: in a folder that is not a start
+  // directory, first the offer to make one (first_start.h); a start
+  // directory made so has no account yet, so once the windows are up the
+  // SMTP and then the POP3 settings dialog follow, before any download.
+  bool startAsProgram();
 
   MainWindow* mainWindow() const { return main_.get(); }
   QtUi& ui() { return ui_; }

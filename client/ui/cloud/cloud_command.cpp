@@ -9,6 +9,7 @@
 #include "crypt/cipher_cascade.h"
 #include "gui_thread_ui.h"
 #include "platform/local_encoding.h"
+#include "text_codec.h"
 #include "worker_progress.h"
 
 namespace zuv::ui {
@@ -39,14 +40,15 @@ bool runCloudCommand(CloudDialogKind kind, const AppSettings& settings, Ui& ui, 
   const QString label = encrypt ? QStringLiteral("暗号化しています...") : QStringLiteral("復号化しています...");
 
   GuiThreadUi threadUi(ui, QCoreApplication::instance());
+  TransferResult result;
   runWithProgress({dialog.windowTitle(), label, selection.paths.size()}, parent, [&](const WorkProgress& tell) {
     CSQMailBoxDoc doc(settings, threadUi);
     CipherCascade cascade(settings, threadUi, start);
-    if (encrypt)
-      EncryptForUpload(doc, cascade, selection, cloudKind, threadUi, tell);
-    else
-      DecryptForDownload(doc, cascade, selection, cloudKind, threadUi, tell);
+    result = encrypt ? EncryptForUpload(doc, cascade, selection, cloudKind, threadUi, tell)
+                     : DecryptForDownload(doc, cascade, selection, cloudKind, threadUi, tell);
   });
+  if (const std::string summary = TransferSummary(result, encrypt); !summary.empty())
+    ui.message(summary, toLocal(dialog.windowTitle()));
   return true;
 }
 

@@ -104,15 +104,25 @@ CloudDialog::CloudDialog(CloudDialogKind kind, Ui& ui, QWidget* parent)
       if (containers_) containers_->Remove(index);
       refillList();
     });
+    // Who cannot drag (a keyboard, a file manager without drag and drop)
+    // picks the entries here.
+    choose_ = new QPushButton(kind == CloudDialogKind::EncryptFolders ? QStringLiteral("フォルダを選ぶ...")
+                                                                      : QStringLiteral("ファイルを選ぶ..."));
+    connect(choose_, &QPushButton::clicked, this, [this] { chooseEntry(); });
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(choose_);
+    buttons->addWidget(remove_);
+    buttons->addStretch();
     auto* row = new QHBoxLayout;
     row->addWidget(list_);
-    row->addWidget(remove_, 0, Qt::AlignTop);
+    row->addLayout(buttons);
     layout->addLayout(row);
   } else {
     pathBox_ = new PathListBox(ChosenPaths(kTypedPathBytes), ui_, QStringLiteral("検索(ファイル)"),
                                QStringLiteral("追加"), QStringLiteral("削除"));
     list_ = pathBox_->list();
     remove_ = pathBox_->removeButton();
+    returnClicks(pathBox_->pathEdit(), pathBox_->addButton());
     layout->addWidget(pathBox_);
   }
 
@@ -156,6 +166,19 @@ void CloudDialog::dropItems(const std::vector<std::string>& items) {
   refillList();
 }
 
+void CloudDialog::chooseEntry() {
+  std::optional<std::string> chosen;
+  if (packed_) {
+    chosen = ui_.chooseFolder(toLocal(QStringLiteral("暗号化するフォルダ")));
+  } else {
+    FileChoice choice;
+    choice.title = toLocal(QStringLiteral("暗号化されたフォルダ"));
+    choice.filter = "Zuvenna folder (*.zuv)|*.zuv|All files (*.*)|*.*||";
+    chosen = ui_.chooseFile(choice);
+  }
+  if (chosen) dropItems({*chosen});
+}
+
 void CloudDialog::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -181,12 +204,15 @@ void CloudDialog::saveHistory() {
 void CloudDialog::accept() {
   selection_.address = toLocal(address_->text());
   selection_.outputFolder = toLocal(output_->text());
-  if (packed_)
+  if (packed_) {
     selection_.paths = packed_->Accept();
-  else if (containers_)
+  } else if (containers_) {
     selection_.paths = containers_->Accept();
-  else
+  } else {
+    // A path typed but not yet added is meant to go too.
+    if (!pathBox_->pathEdit()->text().isEmpty()) pathBox_->addButton()->click();
     selection_.paths = TakeSelection(pathBox_->paths().paths(), ui_);
+  }
   QDialog::accept();
 }
 

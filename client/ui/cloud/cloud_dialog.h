@@ -1,8 +1,8 @@
 // The four dialogs of the "暗号(クラウド)ツール" menu:
 //   295  暗号化(アップロード)            files to encrypt (path edit, file search)
-//   2006 フォルダごと暗号化アップロード  folders dropped onto it, packed at once
+//   2006 フォルダごと暗号化アップロード  folders dropped onto it or chosen, packed at once
 //   292  復号化(ダウンロード)            files to decrypt
-//   2007 フォルダごと復号化ダウンロード  containers dropped onto it
+//   2007 フォルダごと復号化ダウンロード  containers dropped onto it or chosen
 // All four have the address with its history (addhistory.dat, "保存"), the
 // list with "削除" and the output folder with its folder choice. OK hands
 // over a CloudSelection (the first 20 entries); the rules of each list
@@ -54,6 +54,8 @@ class CloudDialog : public QDialog {
   // The list of entries (for the file dialogs, the one of their path box).
   QListWidget* list() const { return list_; }
   QPushButton* removeButton() const { return remove_; }
+  // The folder dialogs' chooser: a folder to pack (2006), a container (2007).
+  QPushButton* chooseButton() const { return choose_; }
   // The file dialogs' path edit, "追加" and "検索(ファイル)" (else null).
   PathListBox* pathBox() const { return pathBox_; }
   // What the list holds now (local paths).
@@ -72,6 +74,7 @@ class CloudDialog : public QDialog {
  private:
   void refillList();
   void saveHistory();
+  void chooseEntry();
 
   CloudDialogKind kind_;
   Ui& ui_;
@@ -82,7 +85,7 @@ class CloudDialog : public QDialog {
   std::unique_ptr<ContainerDropList> containers_;
   QLineEdit *address_, *output_;
   QComboBox* history_;
-  QPushButton *save_, *folder_, *remove_ = nullptr;
+  QPushButton *save_, *folder_, *remove_ = nullptr, *choose_ = nullptr;
   QListWidget* list_ = nullptr;
   PathListBox* pathBox_ = nullptr;
   CloudSelection selection_;

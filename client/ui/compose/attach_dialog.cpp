@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,6 +20,7 @@ AttachDialog::AttachDialog(const std::vector<std::string>& current, Ui& ui, QWid
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("添付ﾌｧｲﾙ　（最大で２０個です。）")));
   layout->addWidget(list_);
+  returnClicks(list_->pathEdit(), list_->addButton());
   QDialogButtonBox* buttons = okCancelButtons(this);
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
   layout->addWidget(buttons);
@@ -26,6 +28,8 @@ AttachDialog::AttachDialog(const std::vector<std::string>& current, Ui& ui, QWid
 }
 
 void AttachDialog::accept() {
+  // A path typed but not yet added is meant to go with the mail.
+  if (!list_->pathEdit()->text().isEmpty()) list_->addButton()->click();
   chosen_ = list_->paths().TakeAttachments(ui_);
   QDialog::accept();
 }

@@ -1,6 +1,8 @@
 // The attachment dialog (321, "添付ファイル"): a path edit and the list of
 // chosen attachments. On OK more than 20 entries show the too-many message
-// once and the first 20, in list order, become the attachment list.
+// once and the first 20, in list order, become the attachment list. Return
+// in the path edit adds the typed path, as "追加" does, and OK adds a typed
+// path that was not added yet.
 #pragma once
 
 #include <QDialog>

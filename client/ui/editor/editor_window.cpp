@@ -23,6 +23,7 @@
 #include "app/window_placement.h"
 #include "page_setup_dialog.h"
 #include "page_text.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "text_codec.h"
 
@@ -164,12 +165,12 @@ void EditorWindow::run(int id) {
 }
 
 bool EditorWindow::save() {
-  std::ofstream out(nativePath(path_), std::ios::binary | std::ios::trunc);
   // The edit shows line ends as '\n'; a file written with CR LF keeps them.
   QString text = edit_->toPlainText();
   if (crLf_) text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  const std::string bytes = toLocal(text);
-  if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+  // Written beside the document and renamed over it: a save that fails
+  // half-way (a full disk) leaves the document as it was.
+  if (!replaceWithBytes(path_, toLocal(text))) {
     ui_.message(toLocal(QStringLiteral("ファイル %1 を保存できません。").arg(fromLocal(path_))));
     return false;
   }
@@ -185,7 +186,13 @@ void EditorWindow::find(bool again) {
     if (!ok || text.isEmpty()) return;
     lastFind_ = text;
   }
-  edit_->find(lastFind_);
+  if (edit_->find(lastFind_)) return;
+  // From the end the search goes on at the top.
+  const QTextCursor from = edit_->textCursor();
+  edit_->moveCursor(QTextCursor::Start);
+  if (edit_->find(lastFind_)) return;
+  edit_->setTextCursor(from);
+  ui_.message(toLocal(QStringLiteral("「%1」は見つかりません。").arg(lastFind_)), toLocal(QStringLiteral("検索")));
 }
 
 void EditorWindow::replace() {

@@ -6,13 +6,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -22,6 +27,7 @@
 #include "browser/browser_window.h"
 #include "mailbox/event_loop_download.h"
 #include "mailbox/mail_list_model.h"
+#include "mailbox/message_header.h"
 #include "mailbox/plain_message_view.h"
 #include "mime/header_encoding.h"
 #include "mime/mail_header.h"
@@ -70,7 +76,8 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
       right_(new QSplitter(Qt::Vertical)),
       tree_(new QTreeWidget),
       list_(new QTableView),
-      attachments_(new QTableWidget) {
+      attachments_(new QTableWidget),
+      header_(new MessageHeaderBlock) {
   setWindowTitle(QStringLiteral("MailBox"));
   // Made first, so that it (and the view it may have put into the
   // splitter) goes before the splitter when the window closes.
@@ -123,6 +130,7 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
 
   right_->addWidget(list_);
   right_->addWidget(attachments_);
+  right_->addWidget(header_);
   right_->addWidget(view_->widget());
   splitter_->addWidget(tree_);
   splitter_->addWidget(right_);
@@ -134,7 +142,7 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
   // the text pane takes what is left.
   splitter_->setStretchFactor(0, 0);
   splitter_->setStretchFactor(1, 1);
-  for (int pane = 0; pane < 3; ++pane) right_->setStretchFactor(pane, pane == 2 ? 1 : 0);
+  for (int pane = 0; pane < right_->count(); ++pane) right_->setStretchFactor(pane, right_->widget(pane) == view_->widget() ? 1 : 0);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(splitter_);
@@ -186,6 +194,11 @@ void MailboxWindow::folderChosen(QTreeWidgetItem* item) {
   for (int i = 0; i < root->childCount(); ++i) root->child(i)->setIcon(0, folderIcon(i + 1, i + 1 == folder));
   folder_.selectFolder(folder);
   display_.folder = folder;
+  // The previous folder's message goes with it.
+  shownBody_.clear();
+  shown_->clear();
+  header_->clear();
+  attachments_->setRowCount(0);
   applyColumnWidths();
   list_->setUpdatesEnabled(true);
 }
@@ -198,6 +211,10 @@ void MailboxWindow::applyColumnWidths() {
     return;
   }
   for (int c = 0; c < model_->columnCount(); ++c) list_->setColumnWidth(c, mailListColumnWidth(c, folder_.folder()));
+  // The table's width for the date is a few characters: it starts wide
+  // enough for the whole of "yyyy/MM/dd hh:mm:ss".
+  const int dateWidth = list_->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 12;
+  list_->setColumnWidth(kColDate, std::max(list_->columnWidth(kColDate), dateWidth));
 }
 
 bool MailboxWindow::downloading() const { return download_ && download_->running(); }
@@ -206,6 +223,7 @@ bool MailboxWindow::handles(int id) const { return handlesItself(id) || (browser
 
 bool MailboxWindow::handlesItself(int id) const {
   if (id == cmd::kReply) return static_cast<bool>(onReply);
+  if (id == cmd::kFilePrint) return printer && !shownBody_.empty();
   switch (id) {
     case cmd::kFetchMail:
     case cmd::kCompactMailDb:
@@ -230,6 +248,11 @@ void MailboxWindow::run(int id) {
     case cmd::kReply:
       if (onReply) onReply(replySource());
       break;
+    case cmd::kFilePrint: {
+      QPrintDialog dialog(&printer(), this);
+      if (dialog.exec() == QDialog::Accepted) print(printer());
+      break;
+    }
     case cmd::kFetchMail:
       startDownload();
       break;
@@ -270,8 +293,14 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   // mail page, HTML as HTML. Until then the pane has shown nothing.
   if (body && browser_) browser_->view();
   // A message that cannot be shown never leaves another one's text in view.
-  if (body) shown_->showFile(nativePath(*body));
-  else shown_->clear();
+  shownBody_ = body ? nativePath(*body) : std::filesystem::path();
+  if (body) {
+    shown_->showFile(shownBody_);
+    header_->showMessage(message_);
+  } else {
+    shown_->clear();
+    header_->clear();
+  }
   fillAttachments();
 }
 
@@ -315,6 +344,39 @@ void MailboxWindow::fillAttachments() {
       attachments_->setItem(i, c, item);
     }
   }
+  fitAttachments();
+}
+
+void MailboxWindow::fitAttachments() {
+  if (!sized_) return;
+  // Every part in view without dragging the splitter, up to a third of the
+  // pane; the message text gives the room.
+  QList<int> sizes = right_->sizes();
+  const int attach = right_->indexOf(attachments_), text = right_->indexOf(shown_->widget());
+  if (attach < 0 || text < 0) return;
+  const int rows = std::max(1, attachments_->rowCount());
+  const int wanted = attachments_->horizontalHeader()->height() + rows * attachments_->verticalHeader()->defaultSectionSize() +
+                     2 * attachments_->frameWidth() + 2;
+  const int height = std::clamp(wanted, kAttachHeight, std::max(kAttachHeight, right_->height() / 3));
+  sizes[text] = std::max(1, sizes[text] + sizes[attach] - height);
+  sizes[attach] = height;
+  right_->setSizes(sizes);
+}
+
+void MailboxWindow::print(QPrinter& target) const {
+  QTextDocument document;
+  document.setDefaultFont(font());
+  QTextCursor cursor(&document);
+  const std::pair<const char*, QLabel*> fields[] = {{"差出人: ", header_->from()},
+                                                    {"宛先: ", header_->to()},
+                                                    {"日付: ", header_->date()},
+                                                    {"件名: ", header_->subject()},
+                                                    {"添付: ", header_->attachments()}};
+  for (const auto& [title, value] : fields) {
+    if (!value->text().isEmpty()) cursor.insertText(QString::fromUtf8(title) + value->text() + QLatin1Char('\n'));
+  }
+  cursor.insertText(QStringLiteral("\n") + bodyFileText(shownBody_));
+  document.print(&target);
 }
 
 int MailboxWindow::openMenu(int menu, const QPoint& at) {
@@ -393,7 +455,7 @@ void MailboxWindow::showEvent(QShowEvent* event) {
   if (sized_) return;
   sized_ = true;
   splitter_->setSizes({kTreeWidth, std::max(1, splitter_->width() - kTreeWidth)});
-  right_->setSizes({kListHeight, kAttachHeight, std::max(1, right_->height() - kListHeight - kAttachHeight)});
+  right_->setSizes({kListHeight, kAttachHeight, 0, std::max(1, right_->height() - kListHeight - kAttachHeight)});
 }
 
 void MailboxWindow::startDownload() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -20,6 +21,7 @@
 class QLabel;
 class QSettings;
 class QMenu;
+class QPrinter;
 class QSplitter;
 class QStatusBar;
 class QTableView;
@@ -33,6 +35,7 @@ class BrowserWindow;
 class EventLoopDownload;
 class MainWindow;
 class MailListModel;
+class MessageHeaderBlock;
 class MessageView;
 
 class MailboxWindow : public ChildWindow {
@@ -60,6 +63,8 @@ class MailboxWindow : public ChildWindow {
   QTreeWidget* tree() const { return tree_; }
   QTableView* list() const { return list_; }
   QTableWidget* attachments() const { return attachments_; }
+  // 差出人, 宛先, 日付, 件名 and the attachments of the shown message.
+  MessageHeaderBlock* headerBlock() const { return header_; }
   MessageView& messageView() const { return *shown_; }
   // The browser part; null when the window was made without a main window.
   BrowserWindow* browser() const { return browser_; }
@@ -70,6 +75,12 @@ class MailboxWindow : public ChildWindow {
   // Opens the reply window for the selected message; "返信" is offered
   // only when it is set.
   std::function<void(const ReplySource& source)> onReply;
+  // The program's printer; "印刷" is offered when it is set and a message
+  // is shown.
+  std::function<QPrinter&()> printer;
+
+  // Prints the shown message: its header block, then its text.
+  void print(QPrinter& target) const;
 
  signals:
   void downloadFinished(int outcome);
@@ -85,6 +96,7 @@ class MailboxWindow : public ChildWindow {
   void applyColumnWidths();
   void showSelected(bool asEncrypted = false);
   void fillAttachments();
+  void fitAttachments();
   int openMenu(int menu, const QPoint& at);
   void treeMenu(const QPoint& pos);
   void attachmentMenu(const QPoint& pos);
@@ -108,7 +120,9 @@ class MailboxWindow : public ChildWindow {
   QTreeWidget* tree_;
   QTableView* list_;
   QTableWidget* attachments_;
+  MessageHeaderBlock* header_;
   QLabel* progress_ = nullptr;
+  std::filesystem::path shownBody_;  // the body file in view, empty when none
   QPointer<EventLoopDownload> download_;
   bool buildingTree_ = false;
   bool shownAsEncrypted_ = false;  // the message in view was shown decrypted on request

@@ -10,6 +10,18 @@
 
 namespace zuv::ui {
 
+QString bodyFileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A text view ends at the first zero byte, as the body files are read.
+  bytes.erase(std::min(bytes.find('\0'), bytes.size()));
+  const QString text = QString::fromStdString(BodyFileUtf8(bytes));
+  const auto extension = file.extension().string();
+  if (extension == ".htm" || extension == ".html") return QTextDocumentFragment::fromHtml(text).toPlainText();
+  return text;
+}
+
 PlainMessageView::PlainMessageView() : edit_(new QPlainTextEdit) {
   edit_->setReadOnly(true);
   edit_->setObjectName(QStringLiteral("messageText"));
@@ -20,20 +32,7 @@ PlainMessageView::~PlainMessageView() = default;
 
 QWidget* PlainMessageView::widget() { return edit_; }
 
-void PlainMessageView::showFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return clear();
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A text view ends at the first zero byte, as the body files are read.
-  bytes.erase(std::min(bytes.find('\0'), bytes.size()));
-  const QString text = QString::fromStdString(BodyFileUtf8(bytes));
-  const auto extension = file.extension().string();
-  if (extension == ".htm" || extension == ".html") {
-    showText(QTextDocumentFragment::fromHtml(text).toPlainText());
-  } else {
-    showText(text);
-  }
-}
+void PlainMessageView::showFile(const std::filesystem::path& file) { showText(bodyFileText(file)); }
 
 void PlainMessageView::showText(const QString& text) { edit_->setPlainText(text); }
 

@@ -8,6 +8,10 @@ class QPlainTextEdit;
 
 namespace zuv::ui {
 
+// The text of a body file the display wrote: up to its first zero byte, an
+// HTML body as the text it renders to (nothing it refers to is loaded).
+QString bodyFileText(const std::filesystem::path& file);
+
 class PlainMessageView : public MessageView {
  public:
   PlainMessageView();
