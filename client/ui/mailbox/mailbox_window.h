@@ -88,6 +88,9 @@ class MailboxWindow : public ChildWindow {
   void treeMenu(const QPoint& pos);
   void attachmentMenu(const QPoint& pos);
   void startDownload();
+  // The folder an import goes into and an export comes from: the one
+  // shown, the inbox for the root.
+  int transferFolder() const;
 
   const AppSettings& settings_;
   Ui& ui_;
