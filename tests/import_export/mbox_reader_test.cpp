@@ -42,7 +42,9 @@ Split read(const std::string& file, std::size_t piece) {
   for (std::size_t at = 0; at < file.size() && fed; at += piece) fed = reader.feed(file.substr(at, piece));
   if (fed) reader.finish();
   EXPECT_EQ(fed, !reader.notMbox());
-  if (!reader.notMbox()) EXPECT_FALSE(sink.open);
+  if (!reader.notMbox()) {
+    EXPECT_FALSE(sink.open);
+  }
   return {sink.messages, reader.notMbox()};
 }
 
