@@ -1,63 +1,63 @@
-// zuv import FILE...: stores each file, byte for byte, as one received
-// message in the inbox, as the POP3 download stores what it retrieves:
-// subject, from, to and date from the decoded header, priority 2, unread,
-// state 1; the size is the file's size in bytes. Prints each new id.
+// zuv import: brings mail into a folder of the store (the inbox unless
+// --folder names another), each message stored as the POP3 download stores
+// what it retrieves: subject, from, to and date from the header, priority
+// 2, the size in bytes.
+//   zuv import FILE...           message files (a folder: its *.eml files);
+//                                prints each new id
+//   zuv import --mbox FILE       every message of an mbox file
+//   zuv import --maildir DIR     every message in DIR/new and DIR/cur
+// A message that cannot be stored is reported on standard error with its
+// place and the run goes on; one already stored (the same bytes) is
+// skipped. An mbox or Maildir run ends with the counts on standard output.
+// The exit status is 1 when anything failed.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "cli/mail_commands.h"
-#include "mime/mail_header.h"
-#include "mime/text_file.h"
+#include "mime/mail_import.h"
 #include "platform/local_encoding.h"
-#include "platform/paths.h"
 
 namespace zuv::cli {
 namespace {
 
-// The id SQLite gave the row just stored: a new row gets the largest rowid
-// of the table, and it is in the inbox.
-std::int64_t newestInboxId(CSQMailBoxDoc& doc) {
-  std::int64_t newest = 0;
-  for (const MailListRow& row : doc.ListFolder(kStateInbox)) newest = std::max(newest, row.id);
-  return newest;
-}
-
-void importFile(CSQMailBoxDoc& doc, const std::string& file, Ui& ui) {
-  bool lossless = true;
-  const std::string path = localFromUtf8(file, &lossless);
-  if (!lossless) throw MailCommandFailure{file + ": the name has a character CP932 cannot write"};
-  std::vector<std::string> lines;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(nativePath(path), ec);
-  if (ec || !u_File2CStringArray(path, lines)) throw MailCommandFailure{file + ": cannot be read"};
-
-  CMailHeaderInfo header;
-  header.ParseHeaderLines(lines, ui);
-  doc.SetPending(MailColumn::Attach, AttachColumnFor(header.GetContentType()));
-  doc.SetPending(MailColumn::Subject, header.GetSubject());
-  doc.SetPending(MailColumn::AddressFrom, header.GetFrom());
-  doc.SetPending(MailColumn::AddressTo, header.GetTo());
-  doc.SetPending(MailColumn::Date, header.GetDate());
-  doc.SetPending(MailColumn::Size, std::to_string(size));
-  doc.SetPending(MailColumn::Priority, "2");
-  doc.SetPending(MailColumn::Read, "1");
-  doc.SetPending(MailColumn::State, std::to_string(kStateInbox));
-  if (doc.StoreMessage(path) != 0) throw MailCommandFailure{file + ": not stored"};
-  std::printf("%lld\n", static_cast<long long>(newestInboxId(doc)));
-}
-
-int importFiles(Context& context) {
+int importMail(Context& context) {
   const Args args(context.words, {});
-  if (args.positional().empty()) throw UsageError{"which files?"};
+  const std::optional<std::string> mbox = args.value("mbox");
+  const std::optional<std::string> maildir = args.value("maildir");
+  if (mbox && maildir) throw UsageError{"--mbox or --maildir, not both"};
+  if ((mbox || maildir) && !args.positional().empty()) throw UsageError{"files go with neither --mbox nor --maildir"};
+  if (!mbox && !maildir && args.positional().empty()) throw UsageError{"which files?"};
+  const int folder = folderArg(args.value("folder").value_or("inbox"));
+  std::string input;
+  std::vector<std::string> files;
+  if (mbox || maildir) {
+    input = localPathArg(mbox ? *mbox : *maildir);
+  } else {
+    for (const std::string& file : args.positional()) files.push_back(localPathArg(file));
+  }
+
   MailStore store = openMailStore(context);
-  for (const std::string& file : args.positional()) importFile(*store.doc, file, context.ui);
-  return 0;
+  const bool quiet = mbox || maildir;
+  const std::string where = mbox ? *mbox + ": " : maildir ? *maildir + ": " : "";
+  MailImporter importer(*store.doc, context.ui, folder, [&](const ImportStep& step) {
+    if (step.outcome == ImportOutcome::Failed) {
+      const std::string place = quiet ? "message " + std::to_string(step.position) + ": " : "";
+      std::fprintf(stderr, "zuv import: %s%s%s\n", where.c_str(), place.c_str(), utf8FromLocal(step.problem).c_str());
+    } else if (step.outcome == ImportOutcome::Stored && !quiet) {
+      std::printf("%lld\n", static_cast<long long>(step.id));
+    }
+    return true;
+  });
+  const ImportResult result =
+      mbox ? importer.importMbox(input) : maildir ? importer.importMaildir(input) : importer.importFiles(files);
+  if (!result.problem.empty()) throw MailCommandFailure{where + result.problem};
+  if (quiet) std::printf("stored %zu, skipped %zu, failed %zu\n", result.stored, result.skipped, result.failed);
+  return result.failed == 0 ? 0 : 1;
 }
 
-int runImport(Context& context) { return runMailCommand("import", context, importFiles); }
+int runImport(Context& context) { return runMailCommand("import", context, importMail); }
 
-const Registration registration{{"import", "import FILE...", runImport}};
+const Registration registration{
+    {"import", "import [--folder inbox|sent|junk|trash] FILE... | --mbox FILE | --maildir DIR", runImport}};
 
 }  // namespace
 }  // namespace zuv::cli

@@ -1,6 +1,8 @@
 #include "cli/mail_commands.h"
 
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "core/start_up.h"
 #include "crypt/encrypted_send.h"
@@ -76,6 +78,22 @@ std::string localOptionText(const char* command, const std::string& option, cons
   bool lossless = true;
   std::string local = localFromUtf8(utf8, &lossless);
   if (!lossless) std::fprintf(stderr, "zuv %s: --%s: characters CP932 lacks became \"?\"\n", command, option.c_str());
+  return local;
+}
+
+int folderArg(const std::string& word) {
+  static constexpr std::pair<std::string_view, int> kFolders[] = {
+      {"inbox", kStateInbox}, {"sent", kStateSent}, {"junk", kStateJunk}, {"trash", kStateTrash}};
+  for (const auto& [name, state] : kFolders) {
+    if (name == word) return state;
+  }
+  throw UsageError{"no folder '" + word + "'"};
+}
+
+std::string localPathArg(const std::string& utf8) {
+  bool lossless = true;
+  std::string local = localFromUtf8(utf8, &lossless);
+  if (!lossless) throw MailCommandFailure{utf8 + ": the name has a character CP932 cannot write"};
   return local;
 }
 

@@ -71,6 +71,15 @@ std::vector<std::string> attachmentOptions(const Args& args);
 // else a UsageError "NAME must be a KIND number, not '...'".
 std::int64_t numberArg(const std::string& text, const std::string& name, const std::string& kind);
 
+// A folder's word (inbox, sent, junk, trash) as its MailTbl state; else a
+// UsageError "no folder '...'".
+int folderArg(const std::string& word);
+
+// A path given on the command line as a local-encoding path; a
+// MailCommandFailure "NAME: the name has a character CP932 cannot write"
+// when the local encoding cannot hold it (another name would be opened).
+std::string localPathArg(const std::string& utf8);
+
 // The word of --encode: auto, mime, base64 or uuencode (else a UsageError).
 EncodeMethod encodeMethodArg(const std::string& word);
 

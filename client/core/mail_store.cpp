@@ -51,6 +51,8 @@ constexpr const char* kInsertMail =
 // order is MailTbl's, so the indices are those of "select *".
 constexpr const char* kListFolder =
     "select id,attach,subject,addressfrom,addressto,date,size,priority,read,state from MailTbl where state=?;";
+// length() of a blob is read from the record's header, without its overflow pages.
+constexpr const char* kListLengths = "select id,length(alldata) from MailTbl;";
 constexpr const char* kFetchMessage = "select * from MailTbl where id=?;";
 // Only a row that changes is written: SQLite rewrites the whole row, the
 // stored message included, on every update.
@@ -226,6 +228,21 @@ int CSQMailBoxDoc::StoreMessage(const std::string& path) {
   const int finalized = insert.finalize();
   return rc != SQLITE_OK ? rc : finalized;
 }
+
+std::int64_t CSQMailBoxDoc::LastStoredId() const {
+  return mail_.isOpen() ? sqlite3_last_insert_rowid(mail_.handle()) : 0;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> CSQMailBoxDoc::ListStoredLengths() {
+  std::vector<std::pair<std::int64_t, std::int64_t>> lengths;
+  SqliteStatement list(mail_, kListLengths);
+  while (list.step()) lengths.emplace_back(list.columnInt(0), list.columnInt(1));
+  return lengths;
+}
+
+int CSQMailBoxDoc::BeginBatch() { return mail_.exec("BEGIN"); }
+
+int CSQMailBoxDoc::EndBatch() { return mail_.exec("COMMIT"); }
 
 std::vector<MailListRow> CSQMailBoxDoc::ListFolder(int state) {
   std::vector<MailListRow> rows;

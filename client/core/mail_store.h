@@ -100,6 +100,16 @@ class CSQMailBoxDoc {
   // the file cannot be read and "Can't allocate memory in addmem" when it
   // does not fit in memory; neither stores anything.
   int StoreMessage(const std::string& path);
+  // The id of the row the last StoreMessage inserted.
+  std::int64_t LastStoredId() const;
+  // Every message's id and stored length in bytes, read without reading
+  // the messages themselves: what an import compares new mail against.
+  std::vector<std::pair<std::int64_t, std::int64_t>> ListStoredLengths();
+  // Many stores as one write: between BeginBatch and EndBatch the database
+  // syncs once, not once per message. EndBatch makes everything stored
+  // since BeginBatch lasting.
+  int BeginBatch();
+  int EndBatch();
 
   // The rows of folder `state`, in the order SQLite returns them.
   std::vector<MailListRow> ListFolder(int state);

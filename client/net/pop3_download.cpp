@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "mime/arriving_header.h"
 #include "mime/mail_header.h"
 #include "net/pop3_session.h"
 #include "platform/file_io.h"
@@ -27,8 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kWorkFile[] = "test2.bin";
-// The most of a message's beginning kept for its header.
-constexpr std::size_t kHeaderBytes = 256 * 1024;
 
 // Messages go to the mail store, ids to MessIDTbl, commands to the socket's
 // output queue.
@@ -74,11 +73,10 @@ class StoreSink : public Pop3Sink {
   }
 
   // The message streams to the work file, private from its first byte like
-  // every file of received mail; only its header is kept in memory (up to
-  // kHeaderBytes) for the list columns.
+  // every file of received mail; only its header is kept in memory
+  // (ArrivingHeader) for the list columns.
   bool beginMessage() override {
     header_.clear();
-    headerDone_ = false;
     file_.reset(createPrivateFile(kWorkFile));
     if (!file_) ui_.message(std::string("Can't open data: ") + kWorkFile + "\n", {}, Buttons::Ok);
     writeFailed_ = false;
@@ -86,13 +84,7 @@ class StoreSink : public Pop3Sink {
   }
   void messageData(std::string_view bytes) override {
     if (file_ && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) writeFailed_ = true;
-    if (headerDone_) return;
-    const std::size_t from = header_.size() < 3 ? 0 : header_.size() - 3;
-    header_.append(bytes.substr(0, kHeaderBytes - std::min(kHeaderBytes, header_.size())));
-    std::size_t blank = header_.find("\n\r\n", from);
-    if (blank == std::string::npos) blank = header_.find("\n\n", from);
-    if (blank != std::string::npos) header_.resize(blank + 1);
-    headerDone_ = blank != std::string::npos || header_.size() >= kHeaderBytes;
+    header_.add(bytes);
   }
   void dropMessage() override {
     file_.reset();
@@ -108,15 +100,8 @@ class StoreSink : public Pop3Sink {
       ui_.message(std::string("Can't write data: ") + kWorkFile + "\n", {}, Buttons::Ok);
       return false;
     }
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < header_.size();) {
-      const std::size_t lf = header_.find('\n', start);
-      const std::size_t end = lf == std::string::npos ? header_.size() : lf + 1;
-      lines.push_back(header_.substr(start, end - start));
-      start = end;
-    }
     CMailHeaderInfo header;
-    header.ParseHeaderLines(lines, ui_);
+    header.ParseHeaderLines(header_.lines(), ui_);
     const bool junk = settings_.mailFilter == 1 && doc_.FindAddressRow(header.GetFrom()) == 0;
     const std::pair<MailColumn, std::string> values[] = {
         {MailColumn::Subject, header.GetSubject()}, {MailColumn::AddressFrom, header.GetFrom()},
@@ -140,8 +125,7 @@ class StoreSink : public Pop3Sink {
   };
   std::unique_ptr<std::FILE, CloseFile> file_;
   bool writeFailed_ = false;
-  std::string header_;
-  bool headerDone_ = false;
+  ArrivingHeader header_;
 };
 
 // The working copies, each cut to its field size; an empty one is warned

@@ -8,12 +8,26 @@
 
 namespace zuv::ui {
 
-void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work) {
-  QProgressDialog progress(box.label, QString(), 0, static_cast<int>(box.total), parent);
+namespace {
+
+void run(const ProgressBox& box, QWidget* parent, std::atomic<bool>* cancel,
+         const std::function<void(const WorkNote&)>& work) {
+  QProgressDialog progress(box.label, cancel ? QStringLiteral("キャンセル") : QString(), 0,
+                           static_cast<int>(box.total), parent);
   progress.setWindowTitle(box.title);
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setMinimumDuration(0);
   progress.setAutoClose(false);
+  if (cancel) {
+    // A press on Cancel only asks the work to stop; the box goes with the
+    // work, not before (the dialog's own cancel() would hide it).
+    progress.setAutoReset(false);
+    QObject::disconnect(&progress, &QProgressDialog::canceled, &progress, nullptr);
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&progress, cancel] {
+      cancel->store(true);
+      progress.setLabelText(QStringLiteral("中止しています..."));
+    });
+  }
   progress.setValue(0);
   if (box.cancel) {
     progress.setCancelButtonText(QStringLiteral("キャンセル"));
@@ -24,12 +38,17 @@ void runWithProgress(const ProgressBox& box, QWidget* parent, const std::functio
   }
 
   const QString label = box.label;
-  const WorkProgress tell = [&progress, label](std::size_t done, std::size_t total) {
+  const WorkNote tell = [&progress, label, cancel](std::size_t done, std::size_t total, const QString& current) {
     QMetaObject::invokeMethod(
         &progress,
-        [&progress, label, done, total] {
+        [&progress, label, done, total, current, cancel] {
+          if (cancel && cancel->load()) return;
+          progress.setMaximum(static_cast<int>(total));
           progress.setValue(static_cast<int>(done));
-          progress.setLabelText(QStringLiteral("%1 %2 / %3").arg(label).arg(done).arg(total));
+          QString text = total ? QStringLiteral("%1 %2 / %3").arg(label).arg(done).arg(total)
+                               : QStringLiteral("%1 %2").arg(label).arg(done);
+          if (!current.isEmpty()) text += QLatin1Char('\n') + current;
+          progress.setLabelText(text);
         },
         Qt::QueuedConnection);
   };
@@ -41,6 +60,19 @@ void runWithProgress(const ProgressBox& box, QWidget* parent, const std::functio
   worker->wait();
   // Progress updates still queued refer to the box: run them before it goes.
   QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work) {
+  run(box, parent, nullptr, [&](const WorkNote& note) {
+    work([&note](std::size_t done, std::size_t total) { note(done, total, QString()); });
+  });
+}
+
+void runCancellableWithProgress(const ProgressBox& box, QWidget* parent, std::atomic<bool>& cancel,
+                                const std::function<void(const WorkNote&)>& work) {
+  run(box, parent, &cancel, work);
 }
 
 }  // namespace zuv::ui

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 
@@ -29,5 +30,15 @@ struct ProgressBox {
 };
 
 void runWithProgress(const ProgressBox& box, QWidget* parent, const std::function<void(const WorkProgress&)>& work);
+
+// Reports `done` of `total` steps (0: not known) and what the step under
+// way is; safe to call from the worker.
+using WorkNote = std::function<void(std::size_t done, std::size_t total, const QString& current)>;
+
+// The same with a Cancel button ("キャンセル"): pressing it sets `cancel`,
+// which the work reads between its steps; the box stays until the work has
+// stopped.
+void runCancellableWithProgress(const ProgressBox& box, QWidget* parent, std::atomic<bool>& cancel,
+                                const std::function<void(const WorkNote&)>& work);
 
 }  // namespace zuv::ui

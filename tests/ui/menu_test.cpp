@@ -84,6 +84,8 @@ TEST_F(MenuTest, MailBoxMenuWhileTheMailBoxWindowIsActiveWithLaterCommandsDisabl
   const std::vector<Item> expected = concat({
       {{"ファイル", "アドレス帳", 32870, true},
        {"ファイル", "暗号Webﾒｰﾙ表示", 32900, true},
+       {"ファイル", "メールのインポート...", 32910, true},
+       {"ファイル", "メールのエクスポート...", 32911, true},
        {"ファイル", "閉じる", 57602, true},
        {"ファイル", "&Print...\tCtrl+P", 57607, false},
        {"ファイル", "P&rint Setup...", 57606, true},

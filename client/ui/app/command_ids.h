@@ -78,6 +78,8 @@ inline constexpr int kDecryptDownload = 32860;
 inline constexpr int kEncryptFolderUpload = 2006;
 inline constexpr int kDecryptFolderDownload = 2007;
 inline constexpr int kShowWebMail = 32904;
+inline constexpr int kImportMail = 32910;
+inline constexpr int kExportMail = 32911;
 
 // Address book window
 inline constexpr int kAddrNew = 1020;

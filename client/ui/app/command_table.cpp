@@ -48,6 +48,8 @@ std::vector<MenuEntry> mailBoxMenu() {
   return {{0, "ファイル",
            {{kAddressBook, "アドレス帳"},
             {kCryptedWebMail, "暗号Webﾒｰﾙ表示"},
+            {kImportMail, "メールのインポート..."},
+            {kExportMail, "メールのエクスポート..."},
             {kFileClose, "閉じる"},
             {},
             {kFilePrint, "&Print...\tCtrl+P"},

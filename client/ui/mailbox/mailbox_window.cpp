@@ -27,6 +27,7 @@
 #include "browser/browser_window.h"
 #include "mailbox/event_loop_download.h"
 #include "mailbox/mail_list_model.h"
+#include "mailbox/mail_transfer_command.h"
 #include "mailbox/message_header.h"
 #include "mailbox/plain_message_view.h"
 #include "mime/header_encoding.h"
@@ -227,6 +228,8 @@ bool MailboxWindow::handlesItself(int id) const {
   switch (id) {
     case cmd::kFetchMail:
     case cmd::kCompactMailDb:
+    case cmd::kImportMail:
+    case cmd::kExportMail:
     case cmd::kShowWebMail:
     case kCmdMoveToTrash:
     case kCmdBackToInbox:
@@ -259,6 +262,13 @@ void MailboxWindow::run(int id) {
     case cmd::kCompactMailDb:
       folder_.compact();
       break;
+    case cmd::kImportMail:
+      // The list shows the folder the mail went into.
+      if (runImportCommand(settings_, ui_, transferFolder(), this)) selectFolder(transferFolder());
+      break;
+    case cmd::kExportMail:
+      runExportCommand(settings_, ui_, transferFolder(), this);
+      break;
     case cmd::kShowWebMail:
       if (folder_.selectedId() != 0) showSelected(true);
       break;
@@ -280,6 +290,11 @@ void MailboxWindow::run(int id) {
     default:
       break;
   }
+}
+
+int MailboxWindow::transferFolder() const {
+  const int folder = folder_.folder();
+  return folder >= kStateInbox && folder <= kStateTrash ? folder : kStateInbox;
 }
 
 void MailboxWindow::showSelected(bool asEncrypted) {

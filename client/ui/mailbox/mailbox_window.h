@@ -103,6 +103,9 @@ class MailboxWindow : public ChildWindow {
   void startDownload();
   // The selected message as a reply sees it.
   ReplySource replySource();
+  // The folder an import goes into and an export comes from: the one
+  // shown, the inbox for the root.
+  int transferFolder() const;
 
   const AppSettings& settings_;
   Ui& ui_;
