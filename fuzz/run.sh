@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each one for SECONDS seconds
 # (default 60; CI's smoke run: fuzz/run.sh 30).
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: header multipart transfer katakana container keyloom_open pop3 shortcut
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]   targets: header multipart transfer katakana container keyloom_open pop3 shortcut key_package
 # Needs clang and the libFuzzer runtime (Debian: clang libclang-rt-14-dev).
 # The corpus grows in $ZUV_FUZZ_BUILD/corpus/<target> (default build-fuzz/),
 # seeded from fuzz/seeds and the test messages in tests/data/mime.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-if [[ ${#targets[@]} -eq 0 ]]; then targets=(header multipart transfer katakana container keyloom_open pop3 shortcut); fi
+if [[ ${#targets[@]} -eq 0 ]]; then targets=(header multipart transfer katakana container keyloom_open pop3 shortcut key_package); fi
 build=${ZUV_FUZZ_BUILD:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
