@@ -50,6 +50,8 @@ class AddressBookWindow : public ChildWindow {
   void afterMove();
   void contextMenu(const QPoint& pos);
 
+  const AppSettings& settings_;
+  Ui& ui_;
   std::unique_ptr<CSQMailBoxDoc> doc_;
   std::unique_ptr<AddressBookModel> model_;
   std::function<void(const std::string& to)> openCryptedMessage_;
