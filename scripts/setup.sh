@@ -10,6 +10,7 @@ packages=(
   libgcrypt20-dev libcrypto++-dev libbotan-2-dev libssl-dev libsqlite3-dev sqlite3
   time openssl mpack libgmime-3.0-dev clang libclang-rt-14-dev
   dovecot-core dovecot-pop3d python3-aiosmtpd fetchmail msmtp
+  libsodium-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth imagemagick poppler-utils
 )
 

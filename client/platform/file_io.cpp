@@ -137,6 +137,31 @@ bool makePrivateFile(const std::string& localPath) {
   return ::close(fd) == 0 && ok;
 }
 
+std::optional<std::string> readSmallFile(const std::string& localPath, std::size_t maxBytes) {
+  const int fd = ::open(nativePath(localPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  std::optional<std::string> content;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes;
+    char buffer[4096];
+    bool ok = true;
+    while (ok) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      ok = bytes.size() <= maxBytes;
+    }
+    if (ok) content = std::move(bytes);
+  }
+  ::close(fd);
+  return content;
+}
+
 bool createPrivateFolders(const std::string& nativePath) {
   std::error_code ec;
   const std::filesystem::path folder(nativePath);

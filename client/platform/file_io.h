@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,11 @@ bool replaceWithPrivateFile(const std::string& fromLocal, const std::string& tar
 // For a file another library opens by name (SQLite): creates it empty and
 // private when it is missing and makes an existing one private.
 bool makePrivateFile(const std::string& localPath);
+
+// The whole content of a file that must be small (a key file, a key
+// package): nothing when it cannot be read or holds more than `maxBytes`,
+// so a huge or endless file (a device, a FIFO's writer) is never read in.
+std::optional<std::string> readSmallFile(const std::string& localPath, std::size_t maxBytes);
 
 // A folder (and the folders above it) at a native path, each one made here
 // with mode 0700; existing folders are left as they are.

@@ -27,7 +27,7 @@ std::string slurp(const std::filesystem::path& p) {
 }  // namespace
 
 ToolResult runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& cwd) {
+                   const std::filesystem::path& cwd, const std::optional<std::string>& input) {
   TempDir capture;
   const auto outPath = capture.path() / "stdout";
   const auto errPath = capture.path() / "stderr";
@@ -36,6 +36,11 @@ ToolResult runTool(const std::filesystem::path& program, const std::vector<std::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const auto inPath = capture.path() / "stdin";
+  if (input) {
+    writeText(inPath, *input);
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  }
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
   std::vector<std::string> argvStore{program.string()};

@@ -20,9 +20,10 @@ struct ToolResult {
 // Path of an executable in the build's bin folder.
 std::filesystem::path binPath(const std::string& name);
 
-// Runs `program` with `args` in `cwd` (the current folder when empty).
+// Runs `program` with `args` in `cwd` (the current folder when empty);
+// `input`, when given, is all its standard input.
 ToolResult runTool(const std::filesystem::path& program, const std::vector<std::string>& args,
-                   const std::filesystem::path& cwd = {});
+                   const std::filesystem::path& cwd = {}, const std::optional<std::string>& input = std::nullopt);
 
 // What a cipher tool makes of `input` when a user runs it by hand
 // ("program key in out" in a scratch folder); nothing when it wrote no output.

@@ -2,6 +2,8 @@
 // start directory) and saves a picture of each of its windows and dialogs
 // into OUT_DIR, for the README. Run by scripts/screenshots.sh under Xvfb.
 #include <QAction>
+#include <QCheckBox>
+#include <QPainter>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <cstdio>
 
 #include "addressbook/address_book_window.h"
+#include "addressbook/key_dialogs.h"
 #include "app/about_dialog.h"
 #include "app/command_ids.h"
 #include "app/first_start.h"
@@ -161,6 +164,28 @@ void firstStartPicture(zuv::ui::QtUi& ui, const QString& out) {
   fs::remove(fresh);
 }
 
+// The key dialogs of the address book side by side: making keys for a
+// correspondent, and writing the key package with the passphrase typed.
+void saveKeyDialogs(zuv::Ui& ui, const QString& out) {
+  using namespace zuv::ui;
+  KeyMakeDialog make(QStringLiteral("hanako@example.jp"));
+  make.stageBox(3)->setChecked(true);
+  KeyPackageDialog package(KeyPackageDialog::Mode::Export, ui, QStringLiteral("hanako@example.jp.zkp"));
+  package.passphraseEdit()->setText(QStringLiteral("sakura ga saita 2026"));
+  package.repeatEdit()->setText(QStringLiteral("sakura ga saita 2026"));
+  make.show();
+  package.show();
+  settle();
+  const QPixmap left = make.grab(), right = package.grab();
+  QPixmap both(left.width() + right.width() + 16, std::max(left.height(), right.height()));
+  both.fill(Qt::white);
+  QPainter painter(&both);
+  painter.drawPixmap(0, 0, left);
+  painter.drawPixmap(left.width() + 16, 0, right);
+  painter.end();
+  both.save(out + "/key-dialogs.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +235,7 @@ int main(int argc, char** argv) {
     book->run(cmd::kAddrPrevious);
   }
   save(main, out, "address-book");
+  saveKeyDialogs(app.ui(), out);
   main.mdiArea()->closeAllSubWindows();
 
   // The three compose windows, tiled, with a message being written.

@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "addressbook/address_book_keys.h"
 #include "app/command_ids.h"
 #include "core/chosen_paths.h"
 #include "local_limit.h"
@@ -54,6 +55,8 @@ QIcon rowImage(int index) {
 AddressBookWindow::AddressBookWindow(const AppSettings& settings, Ui& ui, std::function<void(const std::string& to)> openCryptedMessage,
                                      QWidget* parent)
     : ChildWindow(28, parent),
+      settings_(settings),
+      ui_(ui),
       doc_(std::make_unique<CSQMailBoxDoc>(settings, ui)),
       model_(std::make_unique<AddressBookModel>(*doc_, ui)),
       ui_(ui),
@@ -223,6 +226,9 @@ bool AddressBookWindow::handles(int id) const {
     case cmd::kAddrCompact:
     case cmd::kAddrDeleteRow:
     case cmd::kCryptedMessage:
+    case cmd::kAddrMakeKeys:
+    case cmd::kAddrExportKeys:
+    case cmd::kAddrImportKeys:
       return true;
     default:
       return false;
@@ -268,6 +274,14 @@ void AddressBookWindow::run(int id) {
         const bool current = model_->currentIndex() >= 0;
         const AddressRow& row = doc_->CurrentAddressRow();
         openCryptedMessage_(current ? CryptedMessageTo(row.get(kAddrName), row.get(kAddrAddress)) : CryptedMessageTo({}, {}));
+      }
+      break;
+    case cmd::kAddrMakeKeys:
+    case cmd::kAddrExportKeys:
+    case cmd::kAddrImportKeys:
+      if (runKeyCommand(id, this, *doc_, ui_, settings_, model_->currentIndex() >= 0)) {
+        model_->load();
+        fillList();
       }
       break;
     default:

@@ -55,6 +55,8 @@ class AddressBookWindow : public ChildWindow {
   void afterMove();
   void contextMenu(const QPoint& pos);
 
+  const AppSettings& settings_;
+  Ui& ui_;
   std::unique_ptr<CSQMailBoxDoc> doc_;
   std::unique_ptr<AddressBookModel> model_;
   Ui& ui_;

@@ -90,6 +90,9 @@ inline constexpr int kAddrCompact = 32898;
 inline constexpr int kAddrDeleteRow = 32811;
 inline constexpr int kAddrCancelMenu = 32813;
 inline constexpr int kCryptedMessage = 220;
+inline constexpr int kAddrMakeKeys = 32910;
+inline constexpr int kAddrExportKeys = 32911;
+inline constexpr int kAddrImportKeys = 32912;
 
 // Compose, reply and crypted-message windows
 inline constexpr int kSendMail = 31240;
