@@ -4,7 +4,6 @@
 // its dates in the form sent mail is stored in ("%Y/%m/%d %H:%M:%S").
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 #include "cli/mail_commands.h"
 #include "core/inbox_date.h"
@@ -12,29 +11,20 @@
 namespace zuv::cli {
 namespace {
 
-struct Folder {
-  std::string_view name;
-  int state;
-};
-constexpr Folder kFolders[] = {
-    {"inbox", kStateInbox}, {"sent", kStateSent}, {"junk", kStateJunk}, {"trash", kStateTrash}};
-
 std::string number(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : std::string(); }
 
 int listFolder(Context& context) {
   const Args args(context.words, {});
   if (args.positional().size() != 1) throw UsageError{"which folder?"};
-  const auto folder = std::find_if(std::begin(kFolders), std::end(kFolders),
-                                   [&](const Folder& f) { return f.name == args.positional()[0]; });
-  if (folder == std::end(kFolders)) throw UsageError{"no folder '" + args.positional()[0] + "'"};
+  const int state = folderArg(args.positional()[0]);
 
   MailStore store = openMailStore(context);
-  std::vector<MailListRow> rows = store.doc->ListFolder(folder->state);
-  std::erase_if(rows, [&](const MailListRow& row) { return row.state != folder->state; });
+  std::vector<MailListRow> rows = store.doc->ListFolder(state);
+  std::erase_if(rows, [&](const MailListRow& row) { return row.state != state; });
   std::sort(rows.begin(), rows.end(), [](const MailListRow& a, const MailListRow& b) { return a.id > b.id; });
   for (const MailListRow& row : rows) {
     printRecord({std::to_string(row.id), row.subject, row.addressFrom, row.addressTo,
-                 folder->state == kStateInbox ? NormaliseInboxDate(row.date) : row.date, number(row.size),
+                 state == kStateInbox ? NormaliseInboxDate(row.date) : row.date, number(row.size),
                  number(row.priority), number(row.read), number(row.state)});
   }
   return 0;

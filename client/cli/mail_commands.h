@@ -57,6 +57,14 @@ StoredMessage openStoredMessage(Context& context, RowUpdate update = RowUpdate::
 // visible text, never as a command to it.
 void printRecord(const std::vector<std::string>& fields);
 
+// The same for fields that are UTF-8 already.
+void printUtf8Record(const std::vector<std::string>& fields);
+
+// The folder words of the command line: inbox, sent, junk, trash and their
+// MailTbl states. folderArg throws a UsageError for any other word.
+int folderArg(const std::string& word);
+std::string folderWord(int state);
+
 // A UTF-8 option value in the local encoding; characters CP932 lacks become
 // "?", which "zuv COMMAND: --OPTION: ..." on standard error points out.
 std::string localOptionText(const char* command, const std::string& option, const std::string& utf8);
