@@ -32,6 +32,7 @@ class BrowserWindow;
 class EventLoopDownload;
 class MainWindow;
 class MailListModel;
+class MailSearchBar;
 class MessageView;
 
 class MailboxWindow : public ChildWindow {
@@ -58,6 +59,7 @@ class MailboxWindow : public ChildWindow {
   QSplitter* rightSplitter() const { return right_; }
   QTreeWidget* tree() const { return tree_; }
   QTableView* list() const { return list_; }
+  MailSearchBar* searchBar() const { return search_; }
   QTableWidget* attachments() const { return attachments_; }
   MessageView& messageView() const { return *shown_; }
   // The browser part; null when the window was made without a main window.
@@ -105,6 +107,8 @@ class MailboxWindow : public ChildWindow {
   QTreeWidget* tree_;
   QTableView* list_;
   QTableWidget* attachments_;
+  MailSearchBar* search_;
+  int folderBeforeSearch_ = kStateInbox;
   QLabel* progress_ = nullptr;
   QPointer<EventLoopDownload> download_;
   bool buildingTree_ = false;
