@@ -3,9 +3,10 @@
 
 Each layer may include its own headers and those of the layers below it:
 
-    ui, cli  ->  cloud  ->  crypt  ->  net  ->  mime  ->  core  ->  platform
+    ui, cli  ->  search, keys  ->  cloud  ->  crypt  ->  net  ->  mime  ->  core  ->  platform
 
-(ui and cli sit side by side and include neither the other.) Only client/ui
+(search and keys sit side by side, as do ui and cli: neither of a pair
+includes the other.) Only client/ui
 includes Qt. An include is taken as written from client/ ("core/x.h"), or
 from client/ui/ for the windows' own folders ("mailbox/x.h"). Prints every
 offending line and exits 1 if there is one.
@@ -16,7 +17,8 @@ import sys
 
 ORDER = ["platform", "core", "mime", "net", "crypt", "cloud"]
 RANK = {layer: rank for rank, layer in enumerate(ORDER)}
-RANK["cli"] = RANK["ui"] = len(ORDER)
+RANK["keys"] = RANK["search"] = len(ORDER)
+RANK["cli"] = RANK["ui"] = len(ORDER) + 1
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT = re.compile(r"^Q[A-Za-z]*(/|$)|^Qt")

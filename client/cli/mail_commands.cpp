@@ -65,13 +65,44 @@ std::string visibleOnTerminal(const std::string& utf8) {
 }  // namespace
 
 void printRecord(const std::vector<std::string>& fields) {
+  std::vector<std::string> utf8;
+  for (const std::string& field : fields) utf8.push_back(utf8FromLocal(field));
+  printUtf8Record(utf8);
+}
+
+void printUtf8Record(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += '\t';
-    line += visibleOnTerminal(utf8FromLocal(fields[i]));
+    line += visibleOnTerminal(fields[i]);
   }
   line += '\n';
   std::fputs(line.c_str(), stdout);
+}
+
+namespace {
+
+struct Folder {
+  std::string_view word;
+  int state;
+};
+constexpr Folder kFolders[] = {
+    {"inbox", kStateInbox}, {"sent", kStateSent}, {"junk", kStateJunk}, {"trash", kStateTrash}};
+
+}  // namespace
+
+int folderArg(const std::string& word) {
+  for (const Folder& folder : kFolders) {
+    if (folder.word == word) return folder.state;
+  }
+  throw UsageError{"no folder '" + word + "'"};
+}
+
+std::string folderWord(int state) {
+  for (const Folder& folder : kFolders) {
+    if (folder.state == state) return std::string(folder.word);
+  }
+  return std::to_string(state);
 }
 
 std::string localOptionText(const char* command, const std::string& option, const std::string& utf8) {
@@ -79,15 +110,6 @@ std::string localOptionText(const char* command, const std::string& option, cons
   std::string local = localFromUtf8(utf8, &lossless);
   if (!lossless) std::fprintf(stderr, "zuv %s: --%s: characters CP932 lacks became \"?\"\n", command, option.c_str());
   return local;
-}
-
-int folderArg(const std::string& word) {
-  static constexpr std::pair<std::string_view, int> kFolders[] = {
-      {"inbox", kStateInbox}, {"sent", kStateSent}, {"junk", kStateJunk}, {"trash", kStateTrash}};
-  for (const auto& [name, state] : kFolders) {
-    if (name == word) return state;
-  }
-  throw UsageError{"no folder '" + word + "'"};
 }
 
 std::string localPathArg(const std::string& utf8) {

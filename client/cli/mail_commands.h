@@ -57,6 +57,14 @@ StoredMessage openStoredMessage(Context& context, RowUpdate update = RowUpdate::
 // visible text, never as a command to it.
 void printRecord(const std::vector<std::string>& fields);
 
+// The same for fields that are UTF-8 already.
+void printUtf8Record(const std::vector<std::string>& fields);
+
+// The folder words of the command line: inbox, sent, junk, trash and their
+// MailTbl states. folderArg throws a UsageError for any other word.
+int folderArg(const std::string& word);
+std::string folderWord(int state);
+
 // A UTF-8 option value in the local encoding; characters CP932 lacks become
 // "?", which "zuv COMMAND: --OPTION: ..." on standard error points out.
 std::string localOptionText(const char* command, const std::string& option, const std::string& utf8);
@@ -70,10 +78,6 @@ std::vector<std::string> attachmentOptions(const Args& args);
 // A message, row or part number given as a word: 1 to 18 decimal digits,
 // else a UsageError "NAME must be a KIND number, not '...'".
 std::int64_t numberArg(const std::string& text, const std::string& name, const std::string& kind);
-
-// A folder's word (inbox, sent, junk, trash) as its MailTbl state; else a
-// UsageError "no folder '...'".
-int folderArg(const std::string& word);
 
 // A path given on the command line as a local-encoding path; a
 // MailCommandFailure "NAME: the name has a character CP932 cannot write"

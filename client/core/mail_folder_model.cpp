@@ -112,6 +112,16 @@ void MailFolderModel::selectFolder(int folder) {
   descendingNext_ = !descendingNext_;
 }
 
+void MailFolderModel::showRows(std::vector<MailListRow> rows) {
+  const ResetScope scope(*this);
+  folder_ = kFolderSearch;
+  rows_ = std::move(rows);
+  current_ = lastClicked_ = -1;
+  from_.clear();
+  to_.clear();
+  hasColumns_ = true;
+}
+
 std::string MailFolderModel::text(int row, int column) const {
   const MailListRow& r = rows_.at(static_cast<std::size_t>(row));
   switch (column) {
@@ -121,11 +131,14 @@ std::string MailFolderModel::text(int row, int column) const {
     case kColTo: return r.addressTo;
     // The inbox shows its dates in the sent folder's form (only the rows in
     // view are ever asked); sorting reads the shown text.
-    case kColDate: return folder_ == kStateInbox ? NormaliseInboxDate(r.date) : r.date;
+    case kColDate: return r.state == kStateInbox ? NormaliseInboxDate(r.date) : r.date;
     case kColSize: return number(r.size);
     case kColPriority: return number(r.priority);
     case kColRead: return number(r.read);
-    case kColState: return number(r.state);
+    case kColState:
+      return folder_ == kFolderSearch && r.state && isFolder(static_cast<int>(*r.state))
+                 ? localFromUtf8(folderName(static_cast<int>(*r.state)))
+                 : number(r.state);
     case kColId: return std::to_string(r.id);
     default: return {};
   }
@@ -207,6 +220,13 @@ bool MailFolderModel::key(ListKey key) {
 std::int64_t MailFolderModel::selectedId() const {
   const int row = current_ >= 0 ? current_ : lastClicked_;
   return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].id : 0;
+}
+
+int MailFolderModel::selectedState() const {
+  const int row = current_ >= 0 ? current_ : lastClicked_;
+  if (row < 0 || row >= rowCount()) return folder_;
+  const std::optional<std::int64_t>& state = rows_[static_cast<std::size_t>(row)].state;
+  return state ? static_cast<int>(*state) : folder_;
 }
 
 bool MailFolderModel::writeMessage(int row) {

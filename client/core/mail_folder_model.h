@@ -34,6 +34,8 @@ namespace zuv {
 
 inline constexpr int kFolderRoot = 0;
 inline constexpr int kFolderCount = 5;  // the root and the four states
+// Not a tree item: the list shows the hits of a search, from any folder.
+inline constexpr int kFolderSearch = kFolderCount;
 
 // Tree item texts (UTF-8), by folder number.
 const char* folderName(int folder);
@@ -98,6 +100,11 @@ class MailFolderModel {
 
   // Folder 0 to 4; any other number shows nothing.
   void selectFolder(int folder);
+  // The list shows `rows` (the hits of a search, from any folder, in their
+  // order) as folder kFolderSearch: clicks, keys and the display work on
+  // them as on a folder's rows, the state column names each row's folder,
+  // and no row menu applies.
+  void showRows(std::vector<MailListRow> rows);
   int folder() const { return folder_; }
   // The list has its columns (false after a folder was deleted, until the
   // next selection).
@@ -133,6 +140,9 @@ class MailFolderModel {
   const std::string& selectedTo() const { return to_; }
   // The remembered row's message id, for the display; 0 when none.
   std::int64_t selectedId() const;
+  // The folder of the remembered row (in a search, the row's own); the
+  // folder shown when no row is remembered.
+  int selectedState() const;
 
   // The context-menu commands, on the row last clicked. Each returns the
   // index of the row removed from the list, or -1.

@@ -53,6 +53,8 @@ constexpr const char* kListFolder =
     "select id,attach,subject,addressfrom,addressto,date,size,priority,read,state from MailTbl where state=?;";
 // length() of a blob is read from the record's header, without its overflow pages.
 constexpr const char* kListLengths = "select id,length(alldata) from MailTbl;";
+constexpr const char* kListRow =
+    "select id,attach,subject,addressfrom,addressto,date,size,priority,read,state from MailTbl where id=?;";
 constexpr const char* kFetchMessage = "select * from MailTbl where id=?;";
 // Only a row that changes is written: SQLite rewrites the whole row, the
 // stored message included, on every update.
@@ -243,25 +245,38 @@ std::vector<std::pair<std::int64_t, std::int64_t>> CSQMailBoxDoc::ListStoredLeng
 int CSQMailBoxDoc::BeginBatch() { return mail_.exec("BEGIN"); }
 
 int CSQMailBoxDoc::EndBatch() { return mail_.exec("COMMIT"); }
+namespace {
+
+MailListRow listRow(const SqliteStatement& list) {
+  MailListRow row;
+  row.id = list.columnInt(0);
+  readText(list, 1, row.attach);
+  readText(list, 2, row.subject);
+  readText(list, 3, row.addressFrom);
+  readText(list, 4, row.addressTo);
+  readText(list, 5, row.date);
+  row.size = intColumn(list, 6);
+  row.priority = intColumn(list, 7);
+  row.read = intColumn(list, 8);
+  row.state = intColumn(list, 9);
+  return row;
+}
+
+}  // namespace
 
 std::vector<MailListRow> CSQMailBoxDoc::ListFolder(int state) {
   std::vector<MailListRow> rows;
   SqliteStatement list(mail_, kListFolder);
   list.bindInt(1, state);
-  while (list.step()) {
-    MailListRow& row = rows.emplace_back();
-    row.id = list.columnInt(0);
-    readText(list, 1, row.attach);
-    readText(list, 2, row.subject);
-    readText(list, 3, row.addressFrom);
-    readText(list, 4, row.addressTo);
-    readText(list, 5, row.date);
-    row.size = intColumn(list, 6);
-    row.priority = intColumn(list, 7);
-    row.read = intColumn(list, 8);
-    row.state = intColumn(list, 9);
-  }
+  while (list.step()) rows.push_back(listRow(list));
   return rows;
+}
+
+std::optional<MailListRow> CSQMailBoxDoc::ListRow(std::int64_t id) {
+  SqliteStatement list(mail_, kListRow);
+  list.bindInt(1, id);
+  if (!list.step()) return std::nullopt;
+  return listRow(list);
 }
 
 int StoreSentMessage(CSQMailBoxDoc& doc, const std::string& messageText, const SentRecord& record) {

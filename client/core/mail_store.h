@@ -113,6 +113,9 @@ class CSQMailBoxDoc {
 
   // The rows of folder `state`, in the order SQLite returns them.
   std::vector<MailListRow> ListFolder(int state);
+  // The list columns of message `id`, in whatever folder; nothing when there
+  // is no such message.
+  std::optional<MailListRow> ListRow(std::int64_t id);
   // Writes alldata of message `id` to the file at `path` (created anew, raw
   // bytes). SQLITE_NOTFOUND when there is no such message (nothing written),
   // SQLITE_CANTOPEN / SQLITE_IOERR when the file cannot be written.

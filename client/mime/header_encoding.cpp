@@ -9,6 +9,7 @@
 #include "mime/transfer_encoding.h"
 #include "platform/local_encoding.h"
 #include "platform/utf8_text.h"
+#include "platform/silent_ui.h"
 
 namespace zuv {
 
@@ -18,17 +19,6 @@ namespace {
 constexpr std::size_t kNextWordLimit = 54;
 // The limit of a comment in parentheses.
 constexpr std::size_t kCommentLimit = 52;
-
-// Swallows the converter's messages: a text that ISO-2022-JP cannot carry
-// goes out in UTF-8 instead, so its failure is no error.
-class SilentUi : public Ui {
- public:
-  Answer message(const std::string&, const std::string&, Buttons) override { return Answer::Ok; }
-  void status(const std::string&) override {}
-  std::optional<std::string> chooseFile(const FileChoice&) override { return std::nullopt; }
-  std::optional<std::string> chooseFolder(const std::string&) override { return std::nullopt; }
-  bool sendDialog(SendDialogValues&) override { return false; }
-};
 
 std::string jisWord(const std::string& chunk) {
   return "=?ISO-2022-JP?B?" + Base64Encode(*JisTextOfUtf8(chunk)) + "?=";
@@ -94,6 +84,8 @@ std::string encodeAddress(const std::string& element, std::size_t nameLimit, Tex
 }  // namespace
 
 std::optional<std::string> JisText(const std::string& local) {
+  // A text that ISO-2022-JP cannot carry goes out in UTF-8 instead, so the
+  // converter's complaint is no error.
   SilentUi silent;
   CByteBuffer jis;
   if (!u_SjisToJis(CByteBuffer(local.data(), local.size()), jis, silent)) return std::nullopt;

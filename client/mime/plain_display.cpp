@@ -176,37 +176,32 @@ int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message
   return SQLITE_OK;
 }
 
-std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui) {
+std::optional<BodyChoice> ChooseBodyPart(const CMailMessage& message) {
   const int count = message.GetPartCount();
   if (count == 0) return std::nullopt;
-
-  // The first text/html part is the body unless it is an attachment; either
-  // way the search for an HTML body ends there.
-  int body = -1;
   for (int i = 0; i < count; ++i) {
     if (message.GetPartContentType(i) != "text/html") continue;
-    if (message.GetPartDisposition(i).find("attachment") == std::string::npos) body = i;
+    if (message.GetPartDisposition(i).find("attachment") == std::string::npos) return BodyChoice{i, true};
     break;
   }
-  std::string bodyFile;
-  if (body >= 0) {
-    bodyFile = kBodyHtmlFile;
+  for (int i = 0; i < count; ++i) {
+    if (message.GetPartContentType(i) == "text/plain") return BodyChoice{i, false};
+  }
+  return BodyChoice{0, false};
+}
+
+std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui) {
+  const std::optional<BodyChoice> body = ChooseBodyPart(message);
+  if (!body) return std::nullopt;
+  if (body->html) {
     // The HTML refers to its images by part name, so they go beside it first.
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < message.GetPartCount(); ++i) {
       if (message.GetPartContentType(i) != "image/gif") continue;
       if (!DecodePartToFile(message, i, TempPartPath(message.GetPartFileName(i), i), ui)) return std::nullopt;
     }
-  } else {
-    bodyFile = kBodyTextFile;
-    body = 0;
-    for (int i = 0; i < count; ++i) {
-      if (message.GetPartContentType(i) == "text/plain") {
-        body = i;
-        break;
-      }
-    }
   }
-  if (!DecodePartToFile(message, body, bodyFile, ui, PartText::Unicode)) return std::nullopt;
+  const std::string bodyFile = body->html ? kBodyHtmlFile : kBodyTextFile;
+  if (!DecodePartToFile(message, body->part, bodyFile, ui, PartText::Unicode)) return std::nullopt;
   return bodyFile;
 }
 

@@ -71,6 +71,16 @@ std::string TempPartPath(const std::string& partName, int index);
 // `loaded` is LoadMessage's result, 0 unless the file was written.
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded);
 
+// The part a plain display shows as the body: the first text/html part
+// unless it is an attachment (the search for an HTML body ends at the first
+// one either way), else the first text/plain part, else part 0. Nothing for
+// a message without parts.
+struct BodyChoice {
+  int part = 0;
+  bool html = false;
+};
+std::optional<BodyChoice> ChooseBodyPart(const CMailMessage& message);
+
 // The plain display of a loaded message: writes the body file (a text in
 // UTF-8, by the Unicode rule, and the gif parts of an HTML body) and returns
 // the body file name, or nothing when a file could not be written or the

@@ -251,5 +251,29 @@ TEST(MailFolderMenusTest, EachFolderHasItsMenus) {
   EXPECT_EQ(ids(kMenuAttachments), (std::vector<int>{kCmdSaveAttachment, kCmdSaveAttachmentAsIs, 0}));
 }
 
+// The hits of a search: rows from several folders in the list at once,
+// each naming its folder, shown and clicked like any folder's rows.
+TEST_F(MailFolderModelTest, SearchRowsFromSeveralFoldersAreListedAndShown) {
+  store({Mail("in", kStateInbox), Mail("out", kStateSent, "2013/01/16 09:00:00", "0"), Mail("junk", kStateJunk)});
+  std::vector<MailListRow> rows;
+  for (const std::int64_t id : {2, 1}) rows.push_back(*doc.ListRow(id));
+  EXPECT_FALSE(doc.ListRow(99));
+  model.showRows(rows);
+  EXPECT_EQ(model.folder(), kFolderSearch);
+  EXPECT_EQ(column(kColSubject), (std::vector<std::string>{"out", "in"}));
+  EXPECT_EQ(column(kColState), (std::vector<std::string>{localFromUtf8("送信済みトレイ"), localFromUtf8("受信トレイ")}));
+  // Each row's date in its own folder's form.
+  EXPECT_EQ(column(kColDate), (std::vector<std::string>{"2013/01/16 09:00:00", "2013/01/15 10:00:00"}));
+  EXPECT_EQ(listMenuFor(model.folder()), 0);
+
+  bool written = false;
+  ASSERT_TRUE(model.click(0, written));
+  EXPECT_TRUE(written);
+  EXPECT_EQ(mimeData(), "Subject: out\r\n\r\nbody of out");
+  EXPECT_EQ(model.selectedState(), kStateSent);
+  EXPECT_EQ(model.selectedFrom(), "from-out");
+  EXPECT_EQ(db("select read from MailTbl where id=2"), (std::vector<std::string>{"1"}));
+}
+
 }  // namespace
 }  // namespace zuv::test

@@ -22,6 +22,7 @@
 #include "browser/browser_view.h"
 #include "browser/browser_window.h"
 #include "compose/compose_window.h"
+#include "mailbox/mail_search_bar.h"
 #include "mailbox/mailbox_window.h"
 #include "mailbox/message_header.h"
 #include "mailbox/message_view.h"

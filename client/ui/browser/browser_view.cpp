@@ -170,6 +170,9 @@ BrowserView::BrowserView(CSQMailBoxDoc& doc, const AppSettings& settings, Ui& ui
     webPage_->scripts().insert(script);
   }
   connect(webPage_, &QWebEnginePage::loadFinished, this, &BrowserView::hookComposeArea);
+  connect(mailPage_, &QWebEnginePage::loadFinished, this, [this] {
+    if (!highlight_.isEmpty()) mailPage_->findText(highlight_);
+  });
   // Every browser event but the end of a navigation answers a double-click.
   auto other = [this] { browserEvent(BrowserEvent::Other); };
   connect(webPage_, &QWebEnginePage::loadStarted, this, other);
@@ -190,7 +193,13 @@ BrowserView::~BrowserView() {
 
 bool BrowserView::showingMail() const { return page() == mailPage_; }
 
+void BrowserView::highlight(const QString& text) {
+  highlight_ = text;
+  mailPage_->findText(text);
+}
+
 void BrowserView::showFile(const fs::path& file) {
+  highlight_.clear();
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   const QString text = QString::fromStdString(BodyFileUtf8(bytes));

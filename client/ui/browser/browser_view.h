@@ -59,6 +59,7 @@ class BrowserView : public QWebEngineView, public MessageView {
   void showFile(const std::filesystem::path& file) override;
   void showText(const QString& text) override;
   void clear() override;
+  void highlight(const QString& text) override;
 
   // Shows an address as the address box and favourites do: a readable
   // file by its full path, anything else as a web address; on the web page.
@@ -116,6 +117,7 @@ class BrowserView : public QWebEngineView, public MessageView {
   QPointer<QObject> addressEdit_;
   DoubleClickFlag doubleClick_;
   bool asking_ = false;
+  QString highlight_;  // marked in the mail page once it has loaded
   int textSize_ = kDefaultTextSize;
   Favourites favourites_;
   AddressBoxHistory history_;

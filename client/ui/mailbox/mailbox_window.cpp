@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -29,6 +30,7 @@
 #include "mailbox/mail_list_model.h"
 #include "mailbox/mail_transfer_command.h"
 #include "mailbox/message_header.h"
+#include "mailbox/mail_search_bar.h"
 #include "mailbox/plain_message_view.h"
 #include "mime/header_encoding.h"
 #include "mime/mail_header.h"
@@ -78,7 +80,8 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
       tree_(new QTreeWidget),
       list_(new QTableView),
       attachments_(new QTableWidget),
-      header_(new MessageHeaderBlock) {
+      header_(new MessageHeaderBlock),
+      search_(new MailSearchBar(settings, *doc_)) {
   setWindowTitle(QStringLiteral("MailBox"));
   // Made first, so that it (and the view it may have put into the
   // splitter) goes before the splitter when the window closes.
@@ -129,7 +132,30 @@ MailboxWindow::MailboxWindow(const AppSettings& settings, Ui& ui, QStatusBar* st
   attachments_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(attachments_, &QTableWidget::customContextMenuRequested, this, &MailboxWindow::attachmentMenu);
 
-  right_->addWidget(list_);
+  // The search box sits above the list and filters it across the folders.
+  auto* listPane = new QWidget;
+  auto* listLayout = new QVBoxLayout(listPane);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->setSpacing(0);
+  listLayout->addWidget(search_);
+  listLayout->addWidget(list_);
+  connect(search_, &MailSearchBar::hitsFound, this, [this](const std::vector<MailListRow>& rows) {
+    if (folder_.folder() != kFolderSearch) folderBeforeSearch_ = folder_.folder();
+    folder_.showRows(rows);
+    applyColumnWidths();
+    shown_->clear();
+    header_->clear();
+    attachments_->setRowCount(0);
+  });
+  connect(search_, &MailSearchBar::cleared, this, [this] { selectFolder(folderBeforeSearch_); });
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  find->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(find, &QShortcut::activated, this, [this] {
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+  });
+
+  right_->addWidget(listPane);
   right_->addWidget(attachments_);
   right_->addWidget(header_);
   right_->addWidget(view_->widget());
@@ -190,6 +216,7 @@ void MailboxWindow::selectFolder(int folder) {
 void MailboxWindow::folderChosen(QTreeWidgetItem* item) {
   if (buildingTree_ || !item) return;
   const int folder = item->data(0, kFolderRole).toInt();
+  search_->reset();
   list_->setUpdatesEnabled(false);
   QTreeWidgetItem* root = tree_->topLevelItem(0);
   for (int i = 0; i < root->childCount(); ++i) root->child(i)->setIcon(0, folderIcon(i + 1, i + 1 == folder));
@@ -300,7 +327,7 @@ int MailboxWindow::transferFolder() const {
 void MailboxWindow::showSelected(bool asEncrypted) {
   display_.from = folder_.selectedFrom();
   display_.to = folder_.selectedTo();
-  display_.folder = folder_.folder();
+  display_.folder = folder_.selectedState();
   shownAsEncrypted_ = asEncrypted;
   const std::optional<std::string> body = asEncrypted ? ShowAsEncrypted(display_) : ShowMail(display_);
   // The first message shown makes the browser's view (and with it the
@@ -312,6 +339,9 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   if (body) {
     shown_->showFile(shownBody_);
     header_->showMessage(message_);
+    if (folder_.folder() == kFolderSearch) {
+      shown_->highlight(search_->activeQuery().split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0));
+    }
   } else {
     shown_->clear();
     header_->clear();
@@ -470,6 +500,7 @@ void MailboxWindow::showEvent(QShowEvent* event) {
   if (sized_) return;
   sized_ = true;
   splitter_->setSizes({kTreeWidth, std::max(1, splitter_->width() - kTreeWidth)});
+  search_->prepareIndex();
   right_->setSizes({kListHeight, kAttachHeight, 0, std::max(1, right_->height() - kListHeight - kAttachHeight)});
 }
 

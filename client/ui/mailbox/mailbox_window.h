@@ -36,6 +36,7 @@ class EventLoopDownload;
 class MainWindow;
 class MailListModel;
 class MessageHeaderBlock;
+class MailSearchBar;
 class MessageView;
 
 class MailboxWindow : public ChildWindow {
@@ -62,6 +63,7 @@ class MailboxWindow : public ChildWindow {
   QSplitter* rightSplitter() const { return right_; }
   QTreeWidget* tree() const { return tree_; }
   QTableView* list() const { return list_; }
+  MailSearchBar* searchBar() const { return search_; }
   QTableWidget* attachments() const { return attachments_; }
   // 差出人, 宛先, 日付, 件名 and the attachments of the shown message.
   MessageHeaderBlock* headerBlock() const { return header_; }
@@ -124,6 +126,8 @@ class MailboxWindow : public ChildWindow {
   QTableView* list_;
   QTableWidget* attachments_;
   MessageHeaderBlock* header_;
+  MailSearchBar* search_;
+  int folderBeforeSearch_ = kStateInbox;
   QLabel* progress_ = nullptr;
   std::filesystem::path shownBody_;  // the body file in view, empty when none
   QPointer<EventLoopDownload> download_;

@@ -23,6 +23,9 @@ class MessageView {
   // shown, or nothing selected).
   virtual void showText(const QString& text) = 0;
   virtual void clear() = 0;
+  // Marks the places of `text` in what is shown (the words of a search);
+  // a pane that cannot mark shows it unmarked.
+  virtual void highlight(const QString& text) { (void)text; }
 };
 
 }  // namespace zuv::ui
