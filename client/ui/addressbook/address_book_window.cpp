@@ -59,7 +59,6 @@ AddressBookWindow::AddressBookWindow(const AppSettings& settings, Ui& ui, std::f
       ui_(ui),
       doc_(std::make_unique<CSQMailBoxDoc>(settings, ui)),
       model_(std::make_unique<AddressBookModel>(*doc_, ui)),
-      ui_(ui),
       openCryptedMessage_(std::move(openCryptedMessage)) {
   setWindowTitle(QStringLiteral("SQAdBook"));
   splitter_ = new QSplitter(Qt::Horizontal);

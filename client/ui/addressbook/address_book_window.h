@@ -59,7 +59,6 @@ class AddressBookWindow : public ChildWindow {
   Ui& ui_;
   std::unique_ptr<CSQMailBoxDoc> doc_;
   std::unique_ptr<AddressBookModel> model_;
-  Ui& ui_;
   std::function<void(const std::string& to)> openCryptedMessage_;
   QSplitter* splitter_;
   QTableWidget* list_;
