@@ -42,4 +42,6 @@ bool GuiThreadUi::sendDialog(SendDialogValues& values) {
   return confirmed;
 }
 
+void GuiThreadUi::run(const std::function<void()>& f) { onGuiThread(f); }
+
 }  // namespace zuv::ui

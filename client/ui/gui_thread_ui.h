@@ -23,7 +23,7 @@ class GuiThreadUi : public Ui {
   bool sendDialog(SendDialogValues& values) override;
 
   // Runs `f` on the windows' thread and waits for it.
-  void run(const std::function<void()>& f) { onGuiThread(f); }
+  void run(const std::function<void()>& f);
 
  private:
   template <class F>
