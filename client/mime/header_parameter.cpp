@@ -49,8 +49,11 @@ std::string readValue(std::string_view line, std::size_t& at) {
       break;
     }
     if (length == 1 && line[at] == '\\' && at + 1 < line.size()) {
-      ++at;
-      continue;  // the escaped character is taken next, whole
+      ++at;  // the escaped character is taken whole, whatever it is
+      const std::size_t escaped = localCharLength(line, at);
+      value.append(line.substr(at, escaped));
+      at += escaped;
+      continue;
     }
     value.append(line.substr(at, length));
     at += length;

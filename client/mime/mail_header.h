@@ -9,9 +9,12 @@
 // that decodes the RFC 2047 encoded words into the local encoding and drops
 // the white space between adjacent ones; then the known fields are picked
 // out of the decoded lines. Both steps take time linear in the header. The
-// Content-Type parameters go through the POSIX regular-expression
-// interface, extended and newline-sensitive, as mail_header.cpp gives them;
-// the media type is kept in lower case.
+// Content-Type media type, boundary, charset and protocol go through the
+// POSIX regular-expression interface, extended and newline-sensitive, as
+// mail_header.cpp gives them; the part names (Content-Type name,
+// Content-Disposition filename) through HeaderParameter, which knows the
+// RFC 2231 forms. The media type is kept in lower case, and one that is no
+// media type becomes text/plain.
 //
 // A record is reused: every ParseHeaderLines starts from an empty record.
 // After a parse the media type is never empty ("text/plain" by default) and

@@ -83,6 +83,8 @@ constexpr CharsetAlias kCharsetAliases[] = {
     {"ks_c_5601-1987", "CP949"},   {"iso-8859-8-i", "ISO-8859-8"}, {"iso-8859-8-e", "ISO-8859-8"},
     {"iso-8859-6-i", "ISO-8859-6"}, {"iso-8859-6-e", "ISO-8859-6"}, {"unicode-1-1-utf-7", "UTF-7"},
     {"x-gbk", "GBK"},              {"x-mac-roman", "MACINTOSH"},   {"x-euc-tw", "EUC-TW"},
+    // Python's email package writes its own codec names into headers.
+    {"eucgb2312_cn", "GB2312"},    {"big5_tw", "BIG5"},
 };
 
 }  // namespace

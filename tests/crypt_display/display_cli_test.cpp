@@ -54,7 +54,7 @@ TEST_F(DisplayCli, ShowDecryptsWithTheRowOfTheMessagesFolder) {
       EXPECT_TRUE(bodyFile() == sealed.body);
       EXPECT_EQ(toolRuns(), openRuns());
     } else {
-      EXPECT_EQ(r.out, kVisibleText);
+      EXPECT_EQ(r.out, kDummy);
       EXPECT_EQ(toolRuns(), std::vector<std::string>{});
     }
     toolRuns();

@@ -41,9 +41,6 @@ inline constexpr const char* kBobText = "Bob <bob@example.jp>";
 inline constexpr const char* kAttachmentName = "report.bin";
 inline constexpr const char* kFineMarker = "X-Mailer: ZUV-BmpMail-Ver.1\r\n";
 inline constexpr const char* kDummy = "This mail is encrypted.\r\n";
-// The visible part as a display decodes it: the line end before the next
-// delimiter belongs to the part's last line.
-inline constexpr const char* kVisibleText = "This mail is encrypted.\r\n\r\n";
 inline constexpr const char* kDecryptFailed = "復号化に失敗しました。\n\n アドレス帳の登録内容を確認してください。";
 
 // Three tool families, each with its key file. The sender's encryption

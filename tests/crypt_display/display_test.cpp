@@ -118,7 +118,8 @@ TEST_P(Marker, DecidesBetweenDecryptionAndTheVisibleText) {
     EXPECT_TRUE(bodyFile() == sealed.body);
     EXPECT_EQ(toolRuns(), openRuns());
   } else {
-    EXPECT_EQ(text(bodyFile()), kVisibleText);
+    // Shown as sent, without the line break of the delimiter after it.
+    EXPECT_EQ(BodyFileUtf8(text(bodyFile())), kDummy);
     EXPECT_EQ(toolRuns(), std::vector<std::string>{});
   }
   EXPECT_EQ(ui.texts(), std::vector<std::string>{});
@@ -241,7 +242,7 @@ TEST_P(SaveEncrypted, WritesWhatThePartHolds) {
   const bool decrypts = c.saved == SaveCase::Attachment || c.saved == SaveCase::Body;
   switch (c.saved) {
     case SaveCase::Dummy:
-      EXPECT_EQ(text(saved), kVisibleText);
+      EXPECT_EQ(text(saved), kDummy);
       break;
     case SaveCase::Attachment:
       EXPECT_TRUE(saved == sealed.attachment);
