@@ -81,7 +81,9 @@ SaveOutcome savePart(DisplayContext& context, int part, bool decrypt) {
   }
   FileChoice choice;
   choice.save = true;
-  choice.defaultName = message.GetPartFileName(part);
+  // Only the part's own name, made safe: a name with folders in it must not
+  // choose where the dialog opens or which existing file it proposes.
+  choice.defaultName = SafePartName(message.GetPartFileName(part), part);
   choice.defaultExtension = defaultExtension(message);
   const std::optional<std::string> target = context.ui.chooseFile(choice);
   if (!target) return SaveOutcome::Cancelled;

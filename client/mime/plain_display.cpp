@@ -126,12 +126,16 @@ bool DecodePartToFile(const CMailMessage& message, int index, const std::string&
   return std::fclose(file.release()) == 0 && written;
 }
 
-std::string TempPartPath(const std::string& partName, int index) {
+std::string SafePartName(const std::string& partName, int index) {
   const std::string fallback = "part" + std::to_string(index) + ".bin";
   std::string name = partName;
   if (!isPlainFileName(name)) name = sanitizeFileName(name, fallback);
   if (!isPlainFileName(name)) name = fallback;
-  return std::string(".\\temp\\") + name;
+  return name;
+}
+
+std::string TempPartPath(const std::string& partName, int index) {
+  return std::string(".\\temp\\") + SafePartName(partName, index);
 }
 
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {

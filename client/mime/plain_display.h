@@ -43,9 +43,12 @@ CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText 
 bool DecodePartToFile(const CMailMessage& message, int index, const std::string& path, Ui& ui,
                       PartText text = PartText::ByCharset);
 
-// ".\temp\" followed by the part's name, made safe: a name that is not a
-// plain file name is sanitised, and one that leaves nothing usable becomes
-// "part<index>.bin".
+// A part's name made safe as a plain file name: a name that is not one is
+// sanitised, and one that leaves nothing usable becomes "part<index>.bin".
+// A name from a mail never leads anywhere but into the folder it is put in.
+std::string SafePartName(const std::string& partName, int index);
+
+// ".\temp\" followed by the part's SafePartName.
 std::string TempPartPath(const std::string& partName, int index);
 
 // WriteMessageFile and CMailMessage::LoadMessage of that file at once, with
