@@ -19,6 +19,7 @@
 class QLabel;
 class QSettings;
 class QMenu;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTableView;
@@ -88,6 +89,7 @@ class MailboxWindow : public ChildWindow {
   void treeMenu(const QPoint& pos);
   void attachmentMenu(const QPoint& pos);
   void startDownload();
+  void removeDownloadWidgets();
 
   const AppSettings& settings_;
   Ui& ui_;
@@ -105,7 +107,10 @@ class MailboxWindow : public ChildWindow {
   QTreeWidget* tree_;
   QTableView* list_;
   QTableWidget* attachments_;
-  QLabel* progress_ = nullptr;
+  // A download's progress and its cancel button, in the status bar while
+  // it runs.
+  QPointer<QLabel> progress_;
+  QPointer<QPushButton> cancelDownload_;
   QPointer<EventLoopDownload> download_;
   bool buildingTree_ = false;
   bool sized_ = false;
