@@ -81,6 +81,8 @@ SaveOutcome savePart(DisplayContext& context, int part, bool decrypt) {
   }
   FileChoice choice;
   choice.save = true;
+  // Only the part's own name, made safe: a name with folders in it must not
+  // choose where the dialog opens or which existing file it proposes.
   choice.defaultName = PlainPartName(message.GetPartFileName(part), part, true);
   choice.defaultExtension = defaultExtension(message);
   const std::optional<std::string> target = context.ui.chooseFile(choice);

@@ -84,14 +84,19 @@ std::optional<std::string> QtUi::chooseFile(const FileChoice& choice) {
     if (!answer) return std::nullopt;
     chosen = *answer;
   } else {
-    QFileDialog dialog(parent_, fromLocal(choice.title), fromLocal(choice.defaultName), qtFileFilter(choice.filter));
+    const QString name = fromLocal(choice.defaultName);
+    const bool bareName = !name.contains('/') && !name.contains('\\');
+    const QString start = choice.save && bareName && !lastSaveFolder_.isEmpty() ? lastSaveFolder_ + '/' + name : name;
+    QFileDialog dialog(parent_, fromLocal(choice.title), start, qtFileFilter(choice.filter));
     dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!choice.defaultExtension.empty()) dialog.setDefaultSuffix(fromLocal(choice.defaultExtension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     chosen = dialog.selectedFiles().front();
   }
-  return localName(std::filesystem::path(chosen.toStdString()));
+  const std::filesystem::path path(chosen.toStdString());
+  if (choice.save && path.has_parent_path()) lastSaveFolder_ = QString::fromStdString(path.parent_path().string());
+  return localName(path);
 }
 
 std::optional<std::string> QtUi::chooseFolder(const std::string& title) {

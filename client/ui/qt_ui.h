@@ -1,7 +1,8 @@
 // QtUi: the Ui seam shown as Qt windows. Message boxes are QMessageBox with
 // the caller's caption (the program's title when it gives none) and exactly
 // the buttons asked for; choosers are QFileDialog; the send dialog is
-// SendDialog. Texts arrive in the local encoding and cross text_codec.
+// SendDialog. A save chooser given a bare file name opens in the folder the
+// user last saved to. Texts arrive in the local encoding and cross text_codec.
 //
 // Tests (and nothing else) set the hooks: a hook sees the real box or
 // chooser request and answers it instead of the user, so the box is built
@@ -46,6 +47,10 @@ class QtUi : public Ui {
 
   QPointer<QWidget> parent_;
   QPointer<QStatusBar> statusBar_;
+  // The folder of the last file saved through a chooser; a save that
+  // proposes a bare name (an attachment's) opens there. Empty: the current
+  // folder.
+  QString lastSaveFolder_;
 };
 
 // "Text File(*.txt)|*.txt|" -> "Text File(*.txt) (*.txt)": the filter form

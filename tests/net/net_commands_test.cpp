@@ -103,7 +103,9 @@ TEST_F(NetCommandsTest, FetchEndsWithinTheWaitWhenTheHandshakeTrickles) {
   const auto took = std::chrono::steady_clock::now() - begun;
   EXPECT_EQ(fetched.status, 4) << fetched.err;
   EXPECT_NE(fetched.err.find("did not complete the handshake in time"), std::string::npos) << fetched.err;
-  EXPECT_LT(took, 33s);
+  // 30 s of handshake, and the program's start and end under the
+  // sanitizers; the server would go on for 90 s.
+  EXPECT_LT(took, 40s);
 }
 
 // A server that sends a 300 MB message under a small LIST size: the fetch

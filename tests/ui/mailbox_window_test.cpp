@@ -2,11 +2,16 @@
 // columns, the inbox's dates, sorting, clicks and keys with the read flag,
 // the message and attachment panes, context menus with moves, deletes and
 // compaction, and a download from Dovecot while the event loop runs.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -14,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <fstream>
 #include <optional>
 
@@ -23,6 +29,7 @@
 #include "browser/browser_window.h"
 #include "compose/compose_window.h"
 #include "mailbox/mail_search_bar.h"
+#include "fake_server.h"
 #include "mailbox/mailbox_window.h"
 #include "mailbox/message_header.h"
 #include "mailbox/message_view.h"
@@ -287,6 +294,65 @@ TEST_F(MailboxWindowTest, TheHeaderBlockShowsTheMessageAndGoesWithTheFolder) {
   EXPECT_FALSE(window().commandEnabled(cmd::kFilePrint));
 }
 
+// An attachment's name never chooses where the save dialog opens or which
+// file it proposes. The dialog (the real one) gets the cleaned name in the
+// folder the user last saved to; the user presses Enter and says Yes to any
+// question, and still nothing outside that folder is touched.
+TEST_F(MailboxWindowTest, SaveDialogGetsTheCleanNameInTheLastSaveFolder) {
+  std::string text = mailText("hostile name", "see the file", true);
+  for (std::size_t at; (at = text.find("\"data.bin\"")) != std::string::npos;)
+    text.replace(at, 10, "\"temp/../victim/target.txt\"");
+  store({{"hostile name", kStateInbox, "Tue, 15 Jan 2013 10:00:00 +0900", text}});
+  fs::create_directories(dir_ / "victim");
+  fs::create_directories(dir_ / "keep");
+  writeText(dir_ / "victim/target.txt", "precious");
+  open();
+  clickFolder(kStateInbox);
+  clickRow(0);
+  QTableWidget* parts = box_->attachments();
+  ASSERT_EQ(parts->rowCount(), 2);
+  pick_ = "ファイル保存";
+
+  // A question box (such as "replace the existing file?") gets Yes.
+  QTimer yes;
+  QObject::connect(&yes, &QTimer::timeout, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && box->button(QMessageBox::Yes)) box->button(QMessageBox::Yes)->click();
+  });
+  yes.start(10);
+  QString openedIn;
+  QStringList proposed;
+  const auto save = [&](const QString& typed) {
+    openedIn.clear();
+    whenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      openedIn = dialog->directory().absolutePath();
+      proposed = dialog->selectedFiles();
+      if (!typed.isEmpty()) dialog->selectFile(typed);
+      QTest::keyClick(dialog->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+    });
+    emit parts->customContextMenuRequested(parts->visualItemRect(parts->item(1, 1)).center());
+  };
+  const QString start = QString::fromStdString(fs::canonical(dir_.path()).string());
+
+  save({});
+  EXPECT_EQ(openedIn, start);
+  ASSERT_EQ(proposed.size(), 1);
+  EXPECT_EQ(QFileInfo(proposed[0]).absolutePath(), start);
+  EXPECT_FALSE(proposed[0].contains("victim/")) << proposed[0].toStdString();
+  EXPECT_EQ(readText(dir_ / "victim/target.txt"), "precious");
+  EXPECT_EQ(readFile(proposed[0].toStdString()).size(), 40u);
+
+  // Saved once into keep/: the next attachment's dialog opens there.
+  save(start + "/keep/mine.bin");
+  EXPECT_EQ(readFile(dir_ / "keep/mine.bin").size(), 40u);
+  save({});
+  EXPECT_EQ(openedIn, start + "/keep");
+  EXPECT_EQ(QFileInfo(proposed[0]).absolutePath(), start + "/keep");
+  EXPECT_EQ(readText(dir_ / "victim/target.txt"), "precious");
+}
+
 // "返信" opens the reply window addressed to the selected message's sender.
 TEST_F(MailboxWindowTest, ReplyIsAddressedToTheSelectedSender) {
   store({{"one"}});
@@ -418,6 +484,48 @@ TEST_F(MailboxWindowTest, DownloadFromDovecotRunsOnTheEventLoopAndRefillsTheInbo
   EXPECT_TRUE(downloadMail(*box_));
   EXPECT_EQ(boxTexts(), std::vector<QString>{"未読メールはありません。(UIDL)"});
   EXPECT_EQ(db("select count(*) from MailTbl;"), (std::vector<std::string>{"3"}));
+}
+
+// A server that trickles its TLS handshake a byte at a time holds neither
+// the window nor the user: the command returns at once, the event loop runs
+// all along, and 中止 ends the download at once.
+TEST_F(MailboxWindowTest, TrickledHandshakeNeitherFreezesTheWindowNorOutlastsCancel) {
+  using namespace std::chrono_literals;
+  FakeServer server([](FakePeer& peer) { trickleTlsAfterStls(peer, 200ms, 8s); });
+  open();
+  AppSettings& settings = app_->settings();
+  settings.pop3Server = "127.0.0.1";
+  settings.pop3Port = std::to_string(server.port());
+  settings.pop3User = "u";
+  settings.pop3Password = "p";
+  std::optional<int> outcome;
+  QObject::connect(box_, &ui::MailboxWindow::downloadFinished, [&](int o) { outcome = o; });
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+  ticker.start(20);
+
+  const auto begun = std::chrono::steady_clock::now();
+  window().runCommand(cmd::kFetchMail);
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, 500ms);
+  // About a second of the handshake, a byte every 200 ms: the window's
+  // timers keep firing, and the download is still waiting.
+  for (int i = 0; i < 300 && ticks < 50; ++i) QTest::qWait(10);
+  EXPECT_GE(ticks, 50);
+  EXPECT_FALSE(outcome);
+
+  auto* cancel = window().statusBar()->findChild<QPushButton*>("downloadCancel");
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), "中止");
+  const auto cancelled = std::chrono::steady_clock::now();
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  for (int i = 0; i < 100 && !outcome; ++i) QTest::qWait(10);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(*outcome, static_cast<int>(net::Pop3Outcome::Cancelled));
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 500ms);
+  EXPECT_FALSE(box_->downloading());
+  QTest::qWait(10);
+  EXPECT_EQ(window().statusBar()->findChild<QPushButton*>("downloadCancel"), nullptr);
 }
 
 TEST_F(MailboxWindowTest, ADownloadThatCannotConnectEndsWithItsMessage) {

@@ -6,7 +6,6 @@ EventLoopDownload::EventLoopDownload(const AppSettings& settings, CSQMailBoxDoc&
                                      net::Pop3Options options, QObject* parent)
     : QObject(parent), run_(std::make_unique<net::Pop3Run>(settings, doc, ui, options)) {
   silence_.setSingleShot(true);
-  silence_.setInterval(static_cast<int>(options.wait.count()));
   connect(&silence_, &QTimer::timeout, this, [this] { step(false, false, true); });
 }
 
@@ -16,6 +15,14 @@ EventLoopDownload::~EventLoopDownload() = default;
 
 void EventLoopDownload::start() {
   run_->start();
+  watch();
+}
+
+// Not while a step runs (its message box is modal, so the user cannot get
+// here then).
+void EventLoopDownload::cancel() {
+  if (!running() || busy_) return;
+  run_->cancel();
   watch();
 }
 
@@ -59,7 +66,7 @@ void EventLoopDownload::watch() {
   }
   reader_->setEnabled(true);
   writer_->setEnabled(run_->wantsWrite());
-  silence_.start();
+  silence_.start(static_cast<int>(run_->waitLimit().count()));
   emit progress(run_->currentMessage(), run_->messageCount());
   // Bytes the TLS layer already holds raise no notifier.
   if (run_->readPending()) QTimer::singleShot(0, this, [this] { step(true, false); });

@@ -1,7 +1,9 @@
 // A POP3 download run driven by the Qt event loop: the run's socket is
 // watched by socket notifiers (reading always, writing while commands wait
 // or a connect is under way), so the windows keep answering while mail
-// arrives. The server's silence is bounded by a timer of the run's wait.
+// arrives. The server's silence is bounded by a timer of the run's wait (of
+// what is left of a TLS handshake's time while one runs), and the user may
+// cancel the run at any moment.
 // Progress (message looked at, messages on the server) is told after each
 // step; finished() comes once, after the connection was closed.
 #pragma once
@@ -26,6 +28,8 @@ class EventLoopDownload : public QObject {
   // cannot be resolved, say).
   void start();
   bool running() const { return run_ && !run_->finished(); }
+  // Ends the run now; finished() follows with the outcome Cancelled.
+  void cancel();
   net::Pop3Outcome outcome() const { return run_->outcome(); }
 
  signals:

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QShortcut>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -185,8 +186,18 @@ MailboxWindow::~MailboxWindow() {
   // A download in progress ends with the window (the document it stores
   // into goes with it).
   delete download_;
-  if (progress_ && statusBar_) statusBar_->removeWidget(progress_);
   delete progress_;
+  delete cancelDownload_;
+}
+
+// Later, not at once: the cancel button may be the one whose click is
+// running.
+void MailboxWindow::removeDownloadWidgets() {
+  for (QWidget* shown : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(cancelDownload_)}) {
+    if (!shown) continue;
+    if (statusBar_) statusBar_->removeWidget(shown);
+    shown->deleteLater();
+  }
 }
 
 void MailboxWindow::buildTree() {
@@ -514,14 +525,18 @@ void MailboxWindow::startDownload() {
     progress_ = new QLabel;
     progress_->setObjectName(QStringLiteral("downloadProgress"));
     statusBar_->addPermanentWidget(progress_);
+    // A server that keeps the run waiting (a handshake sent a byte at a
+    // time, a slow mailbox) need not be waited for.
+    cancelDownload_ = new QPushButton(QStringLiteral("中止"));
+    cancelDownload_->setObjectName(QStringLiteral("downloadCancel"));
+    statusBar_->addPermanentWidget(cancelDownload_);
+    connect(cancelDownload_, &QPushButton::clicked, download_, &EventLoopDownload::cancel);
   }
   connect(download_, &EventLoopDownload::progress, this, [this](long current, long total) {
     if (progress_) progress_->setText(QStringLiteral("受信 %1 / %2").arg(std::min(current, total)).arg(total));
   });
   connect(download_, &EventLoopDownload::finished, this, [this](int outcome) {
-    if (progress_ && statusBar_) statusBar_->removeWidget(progress_);
-    if (progress_) progress_->deleteLater();
-    progress_ = nullptr;
+    removeDownloadWidgets();
     download_->deleteLater();
     emit downloadFinished(outcome);
   });

@@ -22,6 +22,7 @@ class QLabel;
 class QSettings;
 class QMenu;
 class QPrinter;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTableView;
@@ -108,6 +109,7 @@ class MailboxWindow : public ChildWindow {
   // The folder an import goes into and an export comes from: the one
   // shown, the inbox for the root.
   int transferFolder() const;
+  void removeDownloadWidgets();
 
   const AppSettings& settings_;
   Ui& ui_;
@@ -128,8 +130,11 @@ class MailboxWindow : public ChildWindow {
   MessageHeaderBlock* header_;
   MailSearchBar* search_;
   int folderBeforeSearch_ = kStateInbox;
-  QLabel* progress_ = nullptr;
   std::filesystem::path shownBody_;  // the body file in view, empty when none
+  // A download's progress and its cancel button, in the status bar while
+  // it runs.
+  QPointer<QLabel> progress_;
+  QPointer<QPushButton> cancelDownload_;
   QPointer<EventLoopDownload> download_;
   bool buildingTree_ = false;
   bool shownAsEncrypted_ = false;  // the message in view was shown decrypted on request
