@@ -24,7 +24,6 @@ QString localMailDate(const QString& date);
 QString partSizeText(std::uint64_t bytes);
 
 class MessageHeaderBlock : public QWidget {
-  Q_OBJECT
  public:
   explicit MessageHeaderBlock(QWidget* parent = nullptr);
 
