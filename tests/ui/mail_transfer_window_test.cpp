@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTimer>
 
@@ -48,8 +49,12 @@ TEST_F(MailTransferWindowTest, ImportCancelsBetweenMessagesKeepsThemAndExportWri
   QObject::connect(&watch, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       auto* progress = qobject_cast<QProgressDialog*>(w);
-      if (!progress || !progress->isVisible() || countSeen >= 0 || progress->value() < 5) continue;
-      countSeen = progress->value();
+      if (!progress || !progress->isVisible() || countSeen >= 0) continue;
+      // An mbox has no known length: a busy bar, the count in the label.
+      const QRegularExpressionMatch count =
+          QRegularExpression(QStringLiteral("^取り込んだメール (\\d+)\n")).match(progress->labelText());
+      if (!count.hasMatch() || count.captured(1).toInt() < 5) continue;
+      countSeen = count.captured(1).toInt();
       labelSeen = progress->labelText();
       const auto buttons = progress->findChildren<QPushButton*>();
       ASSERT_EQ(buttons.size(), 1);
