@@ -233,7 +233,8 @@ BuildResult BuildMessage(const OutgoingMessage& message, const std::string& reci
 
   const bool unicodeBody = message.bodyText.has_value();
   if (!unicodeBody && !localFileExists(message.bodyFile)) return fail(BuildStatus::BodyMissing, message.bodyFile);
-  show("Sending " + message.bodyFile + " to " + (recipients.empty() ? "<unspecified>" : recipients) + "\n");
+  show("Sending " + message.bodyFile + " to " + (recipients.empty() ? "<unspecified>" : localFromUtf8(recipients)) +
+       "\n");
   if (!message.subject.empty()) show("Subject:" + localFromUtf8(message.subject) + "\n");
   if (!message.loginName.empty()) show("Login name is " + message.loginName + "\n");
   std::string body;

@@ -82,8 +82,8 @@ struct BuildResult {
   std::string messageId;  // "<...>", as in the Message-ID line
 };
 
-// Builds the message. `recipients` is the envelope recipient list, named only
-// in the first progress message ("<unspecified>" when empty).
+// Builds the message. `recipients` (UTF-8) is the envelope recipient list,
+// named only in the first progress message ("<unspecified>" when empty).
 BuildResult BuildMessage(const OutgoingMessage& message, const std::string& recipients, Ui& ui);
 
 // The same with the encode method and quiet mode of `settings`.

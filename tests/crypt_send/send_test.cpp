@@ -444,13 +444,16 @@ TEST_F(SendFixture, TheSentCopyIsStoredOnceWhenTheDataIsAccepted) {
 // ---- What the user typed, as the receiver reads it ----
 
 const std::string kTyped = "森鷗外と𠮷野家の髙橋① 🍣 café";
+// A To name of one encoded word: Python's address parser keeps the blank
+// between two encoded words of a display name, which other readers drop.
+const std::string kToName = "鷗外 𠮷 🍣 é";
 
 // Characters CP932 lacks go out in UTF-8 in a plain message: the receiver
 // reads Subject, the To name and the body as typed. Every message carries
 // its own Message-ID in the sender's domain; a reply names the message it
 // answers.
 TEST_F(SendFixture, PlainMailCarriesEveryCharacterTypedAndItsIds) {
-  compose.to = kTyped + " <jiro@example.jp>";
+  compose.to = kToName + " <jiro@example.jp>";
   compose.subject = kTyped;
   compose.bodyLines = {kTyped, "二行目"};
   chosen.clear();
@@ -458,7 +461,7 @@ TEST_F(SendFixture, PlainMailCarriesEveryCharacterTypedAndItsIds) {
   std::map<std::string, std::string> read = readSent(spool / "msg-1.eml");
   EXPECT_EQ(read["defects"], "");
   EXPECT_EQ(read["Subject"], kTyped);
-  EXPECT_EQ(read["To.name"], kTyped);
+  EXPECT_EQ(read["To.name"], kToName);
   EXPECT_EQ(read["To.address"], "jiro@example.jp");
   EXPECT_EQ(read["body"], kTyped + "\n二行目\n\n");
   const std::string first = read["Message-ID"];
@@ -611,11 +614,11 @@ TEST(SendCommandTest, PrintsTheCodeAndExitsWithIt) {
   // encrypted body cannot, and zuv stops unless told to send "?".
   writeText(start / "typed.txt", kTyped + "\n");
   const ToolResult plain =
-      zuv({"send", "--to", kTyped + " <saburo@example.jp>", "--subject", kTyped, "--body", "typed.txt"});
+      zuv({"send", "--to", kToName + " <saburo@example.jp>", "--subject", kTyped, "--body", "typed.txt"});
   EXPECT_EQ(plain.status, 0) << plain.err;
   std::map<std::string, std::string> read = readSent(spool / "msg-2.eml");
   EXPECT_EQ(read["Subject"], kTyped);
-  EXPECT_EQ(read["To.name"], kTyped);
+  EXPECT_EQ(read["To.name"], kToName);
   EXPECT_EQ(read["body"], kTyped + "\n\n\n");
   std::vector<std::string> encrypted{"send", "--to", "Jiro <jiro@example.jp>", "--subject", "s", "--body", "typed.txt"};
   const ToolResult stopped = zuv(encrypted);

@@ -91,8 +91,9 @@ TEST_F(BuildCliTest, TextBeyondIso2022JpIsNeverCut) {
 // told the replacement is wanted.
 TEST_F(BuildCliTest, CharactersCp932LacksAreKeptOrRefused) {
   const std::string typed = "森鷗外と𠮷野家の髙橋① 🍣 café";
+  const std::string name = "鷗外 𠮷 🍣 é";  // one encoded word (see readers_test.cpp)
   writeText(dir / "typed.txt", typed + "\n");
-  const std::vector<std::string> args = {"--to", typed + " <hanako@example.jp>", "--subject", typed, "--body",
+  const std::vector<std::string> args = {"--to", name + " <hanako@example.jp>", "--subject", typed, "--body",
                                          "typed.txt", "-o", "out.eml"};
   ToolResult run = zuv(args);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -100,8 +101,8 @@ TEST_F(BuildCliTest, CharactersCp932LacksAreKeptOrRefused) {
   const PythonReading r = readWithPython(dir / "out.eml", dir / "read");
   EXPECT_EQ(r.at("defects"), "");
   EXPECT_EQ(r.at("header.Subject"), typed);
-  EXPECT_EQ(r.at("addresses.To"), typed + "|hanako@example.jp");
-  EXPECT_EQ(r.at("part.0.text"), typed + "\n");
+  EXPECT_EQ(r.at("addresses.To"), name + "|hanako@example.jp");
+  EXPECT_EQ(r.part(0), typed + "\r\n");
   fs::remove(dir / "out.eml");
 
   std::vector<std::string> base64 = args;

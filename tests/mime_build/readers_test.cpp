@@ -184,9 +184,12 @@ TEST(PythonUtf8, TextsBeyondIso2022JpReadBackWhole) {
 TEST(PythonUtf8, CharactersCp932LacksReadBackWhole) {
   BuildDir dir;
   const std::string typed = "森鷗外と𠮷野家の髙橋① 🍣 café";
+  // A name of one encoded word: Python's address parser keeps the blank
+  // between two encoded words of a display name, which other readers drop.
+  const std::string kToName = "鷗外 𠮷 🍣 é";
   OutgoingMessage m;
   m.from = "Taro <taro@example.jp>";
-  m.to = typed + " <hanako@example.jp>";
+  m.to = kToName + " <hanako@example.jp>";
   m.subject = typed;
   m.bodyFile = "contents.txt";
   m.bodyText = typed + "\r\n二行目\r\n";
@@ -200,7 +203,7 @@ TEST(PythonUtf8, CharactersCp932LacksReadBackWhole) {
   const PythonReading r = readWithPython(dir / "message.eml", dir / "read");
   EXPECT_EQ(r.at("defects"), "");
   EXPECT_EQ(r.at("header.Subject"), typed);
-  EXPECT_EQ(r.at("addresses.To"), typed + "|hanako@example.jp");
+  EXPECT_EQ(r.at("addresses.To"), kToName + "|hanako@example.jp");
   EXPECT_EQ(r.part(0), typed + "\r\n二行目\r\n");
 
   m.encodeMethod = EncodeMethod::Base64;
