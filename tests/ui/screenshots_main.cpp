@@ -29,6 +29,7 @@
 #include "app/about_dialog.h"
 #include "app/command_ids.h"
 #include "app/first_start.h"
+#include "app/qt_translations.h"
 #include "app/main_window.h"
 #include "app/zuvmj_application.h"
 #include "browser/browser_view.h"
@@ -195,6 +196,8 @@ int main(int argc, char** argv) {
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qt(argc, argv);
+  // As ZUVMJ shows them: Qt's buttons and dialogs in Japanese.
+  zuv::ui::installQtTranslations(qt);
   const QString out = QString::fromLocal8Bit(argv[1]);
   using namespace zuv::ui;
   ZuvmjApplication app;
