@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -84,6 +86,20 @@ bool convertedAfterDecoding(const CMailMessage& message, int index, PartText rul
 
 bool transferEncoded(int encoding) { return encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable; }
 
+// A name whose ending makes the browser take the file as a page (with its
+// scripts, frames and links) or as a document that can hold one.
+bool isPageName(const std::string& name) {
+  static constexpr std::string_view kPageEndings[] = {".htm", ".html", ".shtm", ".shtml", ".xht", ".xhtml", ".xml",
+                                                      ".xsl", ".xslt", ".svg",  ".svgz",  ".mht", ".mhtml"};
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ending = name.substr(dot);
+  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::find(std::begin(kPageEndings), std::end(kPageEndings), ending) != std::end(kPageEndings);
+}
+
+bool isBodyImage(const CMailMessage& message, int index) { return message.GetPartContentType(index) == "image/gif"; }
+
 }  // namespace
 
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText rule) {
@@ -130,8 +146,16 @@ std::string TempPartPath(const std::string& partName, int index) {
   const std::string fallback = "part" + std::to_string(index) + ".bin";
   std::string name = partName;
   if (!isPlainFileName(name)) name = sanitizeFileName(name, fallback);
-  if (!isPlainFileName(name)) name = fallback;
+  if (!isPlainFileName(name) || isPageName(name)) name = fallback;
   return std::string(".\\temp\\") + name;
+}
+
+std::vector<std::string> HtmlBodyImages(const CMailMessage& message) {
+  std::vector<std::string> files;
+  for (int i = 0; i < message.GetPartCount(); ++i) {
+    if (isBodyImage(message, i)) files.push_back(TempPartPath(message.GetPartFileName(i), i));
+  }
+  return files;
 }
 
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {
@@ -180,7 +204,7 @@ std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui) {
     bodyFile = kBodyHtmlFile;
     // The HTML refers to its images by part name, so they go beside it first.
     for (int i = 0; i < count; ++i) {
-      if (message.GetPartContentType(i) != "image/gif") continue;
+      if (!isBodyImage(message, i)) continue;
       if (!DecodePartToFile(message, i, TempPartPath(message.GetPartFileName(i), i), ui)) return std::nullopt;
     }
   } else {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/mail_store.h"
 #include "mime/byte_buffer.h"
@@ -45,8 +46,14 @@ bool DecodePartToFile(const CMailMessage& message, int index, const std::string&
 
 // ".\temp\" followed by the part's name, made safe: a name that is not a
 // plain file name is sanitised, and one that leaves nothing usable becomes
-// "part<index>.bin".
+// "part<index>.bin". So does a name the browser would render as a page of
+// its own (".htm", ".html", ".svg", ".xhtml", ".xml" and their kin): a part
+// is never shown as a page because of its name.
 std::string TempPartPath(const std::string& partName, int index);
+
+// The files the plain display writes beside an HTML body: its images, each
+// under TempPartPath.
+std::vector<std::string> HtmlBodyImages(const CMailMessage& message);
 
 // WriteMessageFile and CMailMessage::LoadMessage of that file at once, with
 // the file never read back: the stored bytes go into the message's buffer,

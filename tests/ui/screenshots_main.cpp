@@ -92,7 +92,7 @@ void browserPictures(zuv::ui::ZuvmjApplication& app, const QString& out) {
                             "来週の打ち合わせは 12月18日（金）14時～15時、第①会議室で行います。</p>"
                             "<p>資料は当日お配りします。<img src=\"http://127.0.0.1:9/pixel.gif\" alt=\"\"></p>"
                             "<p>鈴木 花子</p></body></html>"));
-  loadAndWait(view.mailPage(), [&] { view.showFile(std::filesystem::current_path() / "temp" / "bodydata.htm"); });
+  loadAndWait(view.mailPage(), [&] { view.showFile(std::filesystem::current_path() / "temp" / "bodydata.htm", {}); });
   save(main, out, "mail-view");
 
   main.runCommand(cmd::kAddFavourite);

@@ -21,6 +21,7 @@
 #include "mailbox/event_loop_download.h"
 #include "mailbox/mail_list_model.h"
 #include "mailbox/plain_message_view.h"
+#include "mime/plain_display.h"
 #include "platform/paths.h"
 #include "text_codec.h"
 
@@ -43,6 +44,14 @@ QIcon folderIcon(int folder, bool selected) {
     case kStateTrash: return style->standardIcon(QStyle::SP_TrashIcon);
     default: return style->standardIcon(selected ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
   }
+}
+
+// The images written beside a body: an HTML body's, none for a text.
+std::vector<std::filesystem::path> imagesBeside(const CMailMessage& message, const std::string& body) {
+  std::vector<std::filesystem::path> files;
+  if (body != kBodyHtmlFile) return files;
+  for (const std::string& image : HtmlBodyImages(message)) files.push_back(nativePath(image));
+  return files;
 }
 
 }  // namespace
@@ -263,7 +272,7 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   // mail page, HTML as HTML. Until then the pane has shown nothing.
   if (body && browser_) browser_->view();
   // A message that cannot be shown never leaves another one's text in view.
-  if (body) shown_->showFile(nativePath(*body));
+  if (body) shown_->showFile(nativePath(*body), imagesBeside(message_, *body));
   else shown_->clear();
   fillAttachments();
 }

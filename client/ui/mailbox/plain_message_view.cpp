@@ -20,7 +20,7 @@ PlainMessageView::~PlainMessageView() = default;
 
 QWidget* PlainMessageView::widget() { return edit_; }
 
-void PlainMessageView::showFile(const std::filesystem::path& file) {
+void PlainMessageView::showFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>&) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return clear();
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
