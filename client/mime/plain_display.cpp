@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -91,6 +93,20 @@ CByteBuffer convertText(const std::string& charset, CByteBuffer text, Ui& ui, Pa
   return CByteBuffer(utf8.data(), utf8.size());
 }
 
+// A name whose ending makes the browser take the file as a page (with its
+// scripts, frames and links) or as a document that can hold one.
+bool isPageName(const std::string& name) {
+  static constexpr std::string_view kPageEndings[] = {".htm", ".html", ".shtm", ".shtml", ".xht", ".xhtml", ".xml",
+                                                      ".xsl", ".xslt", ".svg",  ".svgz",  ".mht", ".mhtml"};
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ending = name.substr(dot);
+  std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::find(std::begin(kPageEndings), std::end(kPageEndings), ending) != std::end(kPageEndings);
+}
+
+bool isBodyImage(const CMailMessage& message, int index) { return message.GetPartContentType(index) == "image/gif"; }
+
 }  // namespace
 
 CByteBuffer DecodePart(const CMailMessage& message, int index, Ui& ui, PartText rule) {
@@ -144,7 +160,18 @@ std::string PlainPartName(const std::string& partName, int index, bool keepEmpty
 }
 
 std::string TempPartPath(const std::string& partName, int index) {
-  return std::string(".\\temp\\") + PlainPartName(partName, index);
+  std::string name = PlainPartName(partName, index);
+  // A part is never shown as a page of its own because of its name.
+  if (isPageName(name)) name = "part" + std::to_string(index) + ".bin";
+  return std::string(".\\temp\\") + name;
+}
+
+std::vector<std::string> HtmlBodyImages(const CMailMessage& message) {
+  std::vector<std::string> files;
+  for (int i = 0; i < message.GetPartCount(); ++i) {
+    if (isBodyImage(message, i)) files.push_back(TempPartPath(message.GetPartFileName(i), i));
+  }
+  return files;
 }
 
 int LoadStoredMessage(CSQMailBoxDoc& doc, std::int64_t id, CMailMessage& message, int& loaded) {
@@ -196,7 +223,7 @@ std::optional<std::string> ShowPlainMail(const CMailMessage& message, Ui& ui) {
   if (body->html) {
     // The HTML refers to its images by part name, so they go beside it first.
     for (int i = 0; i < message.GetPartCount(); ++i) {
-      if (message.GetPartContentType(i) != "image/gif") continue;
+      if (!isBodyImage(message, i)) continue;
       if (!DecodePartToFile(message, i, TempPartPath(message.GetPartFileName(i), i), ui)) return std::nullopt;
     }
   }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/mail_store.h"
 #include "mime/byte_buffer.h"
@@ -62,8 +63,15 @@ bool DecodePartToFile(const CMailMessage& message, int index, const std::string&
 // stays empty when `keepEmpty`.
 std::string PlainPartName(const std::string& partName, int index, bool keepEmpty = false);
 
-// ".\temp\" followed by PlainPartName.
+// ".\temp\" followed by PlainPartName; a name the browser would render as a
+// page of its own (".htm", ".html", ".svg", ".xhtml", ".xml" and their kin)
+// becomes "part<index>.bin": a part is never shown as a page because of its
+// name.
 std::string TempPartPath(const std::string& partName, int index);
+
+// The files the plain display writes beside an HTML body: its images, each
+// under TempPartPath.
+std::vector<std::string> HtmlBodyImages(const CMailMessage& message);
 
 // WriteMessageFile and CMailMessage::LoadMessage of that file at once, with
 // the file never read back: the stored bytes go into the message's buffer,

@@ -273,6 +273,14 @@ TEST(PlainDisplay, PartNamesNeverLeaveTheTempFolder) {
       {"..", ".\\temp\\part3.bin"},
       {"", ".\\temp\\part3.bin"},
       {"\x81/../x.gif", ".\\temp\\\x81_.._x.gif"},  // a lead byte cannot hide a '/'
+      // never a name the browser would take as a page
+      {"xuserlink.html", ".\\temp\\part3.bin"},
+      {"page.HTM", ".\\temp\\part3.bin"},
+      {"x.xhtml", ".\\temp\\part3.bin"},
+      {"x.svg", ".\\temp\\part3.bin"},
+      {"x.xml", ".\\temp\\part3.bin"},
+      {"../x.shtml", ".\\temp\\part3.bin"},
+      {"x.html.gif", ".\\temp\\x.html.gif"},
   };
   for (const auto& c : cases) EXPECT_EQ(TempPartPath(c.name, 3), c.path) << c.name;
 

@@ -17,6 +17,7 @@
 #include <QWebEngineSettings>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 #include "app/command_ids.h"
 #include "browser/mail_request_filter.h"
@@ -45,6 +46,7 @@ constexpr const char* kOpenFilter =
     "HTML Files|*.htm;*.html|Text Files|*.txt|GIF Files|*.gif|JPEG Files|*.jpg;*.jpeg|AU Files|*.au|AIFF "
     "Files|*.aif;*.aiff|XBM Files|*.xbm|All Files|*.*||";
 constexpr const char* kViewFile = "bodyview.htm";
+constexpr const char* kTextFile = "bodyview.txt";
 
 // The page written for a start directory that has none: it needs no network.
 constexpr const char* kStartPageHtml =
@@ -60,7 +62,8 @@ constexpr const char* kHookScript = R"((function () {
   if (area.zuvHooked) return true;
   area.zuvHooked = true;
   new QWebChannel(qt.webChannelTransport, function (channel) {
-    area.addEventListener('dblclick', function () { channel.objects.zuvCompose.doubleClicked(); });
+    // Only a user's own double-click asks: one the page makes up is not trusted.
+    area.addEventListener('dblclick', function (e) { if (e.isTrusted) channel.objects.zuvCompose.doubleClicked(); });
   });
   return true;
 })())";
@@ -80,8 +83,14 @@ constexpr const char* kWriteCompose = R"((function (t) {
   if (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA') e.value = t; else e.innerText = t;
 }))";
 
-// The mail page: only files under temp, and a click on a link elsewhere
-// goes to the web page instead.
+bool isWebAddress(const QUrl& url) {
+  return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// The mail page: only the message's own page, and a click on a link to the
+// web goes to the web page instead. A link to a local file (or to anything
+// else) opens nowhere: what a message points to on this machine never runs
+// script or reads files.
 class MailPage : public QWebEnginePage {
  public:
   MailPage(QWebEngineProfile* profile, MailRequestFilter& filter, BrowserView& view)
@@ -89,8 +98,8 @@ class MailPage : public QWebEnginePage {
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-    if (type != NavigationTypeFormSubmitted && filter_.allowed(url)) return true;
-    if (type == NavigationTypeLinkClicked && isMainFrame) {
+    if (type != NavigationTypeFormSubmitted && filter_.allowedDocument(url)) return true;
+    if (type == NavigationTypeLinkClicked && isMainFrame && isWebAddress(url)) {
       QTimer::singleShot(0, &view_, [view = &view_, url] { view->showAddress(url.toString()); });
     }
     return false;
@@ -138,7 +147,7 @@ BrowserView::BrowserView(CSQMailBoxDoc& doc, const AppSettings& settings, Ui& ui
       startDirectory_(fs::current_path()),
       mailProfile_(new QWebEngineProfile),
       webProfile_(new QWebEngineProfile(QStringLiteral("ZUVMJ"))),
-      filter_(new MailRequestFilter(startDirectory_ / "temp", this)) {
+      filter_(new MailRequestFilter(this)) {
   mailProfile_->setUrlRequestInterceptor(filter_);
   mailProfile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
   QWebEngineSettings* mail = mailProfile_->settings();
@@ -155,6 +164,10 @@ BrowserView::BrowserView(CSQMailBoxDoc& doc, const AppSettings& settings, Ui& ui
   const QString storage = QString::fromStdString((FavouritesFolder().parent_path() / "web").string());
   webProfile_->setPersistentStoragePath(storage);
   webProfile_->setCachePath(storage + QStringLiteral("/cache"));
+  // A local page opened here (a saved page, a favourite) reads no other file
+  // and reaches nothing on the network.
+  webProfile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  webProfile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
   webPage_ = new WebPage(webProfile_, this);
   bridge_ = new ComposeBridge(*this);
   auto* channel = new QWebChannel(webPage_);
@@ -189,6 +202,9 @@ BrowserView::~BrowserView() {
   delete webPage_;
   delete mailProfile_;
   delete webProfile_;
+  // Nothing shown stays on disk once the view is gone.
+  forgetShown();
+  for (const char* name : {kViewFile, kTextFile}) removeLocalFile(localName(startDirectory_ / "temp" / name));
 }
 
 bool BrowserView::showingMail() const { return page() == mailPage_; }
@@ -198,10 +214,21 @@ void BrowserView::highlight(const QString& text) {
   mailPage_->findText(text);
 }
 
-void BrowserView::showFile(const fs::path& file) {
+void BrowserView::forgetShown() {
+  if (!shown_.empty()) removeLocalFile(localName(shown_));
+  shown_.clear();
+}
+
+void BrowserView::showFile(const fs::path& file, const std::vector<fs::path>& images) {
   highlight_.clear();
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  // The body shown before (after an encrypted message, its decrypted text)
+  // is kept no longer than it is shown. Only the display's files are ours.
+  const fs::path body = fs::absolute(file).lexically_normal();
+  if (body != shown_) forgetShown();
+  std::error_code ec;
+  if (fs::equivalent(body.parent_path(), startDirectory_ / "temp", ec)) shown_ = body;
   const QString text = QString::fromStdString(BodyFileUtf8(bytes));
   // Our charset comes first, so a declaration of the message's own (which
   // the display's conversion made untrue) is never taken.
@@ -213,6 +240,7 @@ void BrowserView::showFile(const fs::path& file) {
   const QByteArray utf8 = html.toUtf8();
   if (!writePrivateFile(localName(view), std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))))
     return;
+  filter_->show(view, images);
   if (page() != mailPage_) setPage(mailPage_);
   mailPage_->setZoomFactor(kZoomFactors[textSize_]);
   // A new URL each time, so showing the next message never reloads the old.
@@ -223,9 +251,9 @@ void BrowserView::showFile(const fs::path& file) {
 }
 
 void BrowserView::showText(const QString& text) {
-  const fs::path file = startDirectory_ / "temp" / "bodyview.txt";
+  const fs::path file = startDirectory_ / "temp" / kTextFile;
   if (!writePrivateFile(localName(file), toLocal(text))) return;
-  showFile(file);
+  showFile(file, {});
 }
 
 void BrowserView::clear() { showText(QString()); }
@@ -325,14 +353,17 @@ void BrowserView::showEncryptedWebMail() {
   if (!accepted) return;
   CipherCascade cascade(settings_, ui_, startDirectory_);
   if (const auto body = ShowEncryptedWebMail(doc_, cascade, dialog.paths(), dialog.address(), ui_))
-    showFile(startDirectory_ / nativePath(*body));
+    showFile(startDirectory_ / nativePath(*body), {});
 }
 
 void BrowserView::attachAddressBox(QComboBox* box) {
   addressBox_ = box;
   box->setInsertPolicy(QComboBox::NoInsert);
-  // Enter is ours: the box itself would also report it as a choice.
+  // Enter is ours: the box itself would also report it as a choice. A
+  // person's keys reach the box, which hands them to its edit field without
+  // any filter seeing them there; keys sent to the field itself reach it.
   addressEdit_ = box->lineEdit();
+  box->installEventFilter(this);
   box->lineEdit()->installEventFilter(this);
   connect(box, &QComboBox::activated, this, [this](int index) { showAddress(addressBox_->itemText(index)); });
 }
@@ -340,7 +371,7 @@ void BrowserView::attachAddressBox(QComboBox* box) {
 bool BrowserView::eventFilter(QObject* watched, QEvent* event) {
   // Only a key press looks at the box: other events may come while it is
   // being destroyed.
-  if (event->type() == QEvent::KeyPress && watched == addressEdit_.data() && addressBox_) {
+  if (event->type() == QEvent::KeyPress && addressBox_ && (watched == addressBox_.data() || watched == addressEdit_.data())) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       const QString text = addressBox_->currentText();
@@ -369,11 +400,13 @@ void BrowserView::composeDoubleClicked() {
 
 void BrowserView::browserEvent(BrowserEvent event) {
   if (asking_ || !doubleClick_.consume(event) || page() != webPage_) return;
+  asking_ = true;
   encryptComposeArea();
 }
 
+// The question waits for the engine's callback to return: a dialog up
+// inside it would hold the engine until it is answered.
 void BrowserView::encryptComposeArea() {
-  asking_ = true;
   webPage_->runJavaScript(
       QString::fromLatin1(kReadTexts), QWebEngineScript::ApplicationWorld,
       [view = QPointer<BrowserView>(this)](const QVariant& result) {
@@ -386,15 +419,19 @@ void BrowserView::encryptComposeArea() {
         };
         composed.recipient = local(0);
         composed.compose = local(1);
-        CipherCascade cascade(view->settings_, view->ui_, view->startDirectory_);
-        QWebEnginePage* page = view->webPage_;
-        AnswerComposeDoubleClick(view->doc_, cascade, composed, [page](const std::string& text) {
-          const QString arg = QString::fromUtf8(QJsonDocument(QJsonArray{fromLocal(text)}).toJson(QJsonDocument::Compact));
-          page->runJavaScript(QString::fromLatin1(kWriteCompose) + QStringLiteral("(%1[0])").arg(arg),
-                              QWebEngineScript::ApplicationWorld);
-        }, view->ui_);
-        view->asking_ = false;
+        QTimer::singleShot(0, view.data(), [view, composed] { view->answerDoubleClick(composed); });
       });
+}
+
+void BrowserView::answerDoubleClick(const ComposePage& composed) {
+  CipherCascade cascade(settings_, ui_, startDirectory_);
+  QWebEnginePage* page = webPage_;
+  AnswerComposeDoubleClick(doc_, cascade, composed, [page](const std::string& text) {
+    const QString arg = QString::fromUtf8(QJsonDocument(QJsonArray{fromLocal(text)}).toJson(QJsonDocument::Compact));
+    page->runJavaScript(QString::fromLatin1(kWriteCompose) + QStringLiteral("(%1[0])").arg(arg),
+                        QWebEngineScript::ApplicationWorld);
+  }, ui_);
+  asking_ = false;
 }
 
 }  // namespace zuv::ui

@@ -4,13 +4,16 @@
 //
 // - the mail page shows what the display of a received message wrote under
 //   the start directory's temp folder. Its profile runs no script, opens no
-//   window and lets no request out but for files under temp, so a message
-//   cannot phone home, submit a form or run code; a link leaves it only when
-//   the user clicks it, and then opens on the web page.
+//   window and lets no request out but for the shown message's own files,
+//   so a message cannot phone home, submit a form, run code or show another
+//   message's files; a link to the web leaves it only when the user clicks
+//   it, and then opens on the web page. The body file it showed goes when
+//   another is shown and when the view goes.
 // - the web page is what the address box, the favourites, the start and
-//   search pages and opened files reach: an ordinary browser. On it a page
-//   with a compose area (id "compose_editorArea") gets a double-click hook
-//   for the in-page encryption of web mail.
+//   search pages and opened files reach: an ordinary browser, where a local
+//   page reads no other file and nothing remote. On it a page with a compose
+//   area (id "compose_editorArea") gets a double-click hook for the in-page
+//   encryption of web mail, which only the user's own double-click sets off.
 //
 // Body files are UTF-8 after a mark or else CP932 (BodyFileUtf8); the view
 // hands them to the page as UTF-8 (bodyview.htm beside them), so no page's
@@ -56,7 +59,7 @@ class BrowserView : public QWebEngineView, public MessageView {
   ~BrowserView() override;
 
   QWidget* widget() override { return this; }
-  void showFile(const std::filesystem::path& file) override;
+  void showFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& images) override;
   void showText(const QString& text) override;
   void clear() override;
   void highlight(const QString& text) override;
@@ -95,6 +98,8 @@ class BrowserView : public QWebEngineView, public MessageView {
   void browserEvent(BrowserEvent event);
   void composeDoubleClicked();
   void encryptComposeArea();
+  void answerDoubleClick(const ComposePage& composed);
+  void forgetShown();
   void hookComposeArea(bool loaded);
   void setTextSize(int level);
   void openLocalFile();
@@ -107,6 +112,7 @@ class BrowserView : public QWebEngineView, public MessageView {
   Ui& ui_;
   QSettings& profile_;
   std::filesystem::path startDirectory_;
+  std::filesystem::path shown_;  // the body file shown, when the display wrote it
   QWebEngineProfile* mailProfile_;
   QWebEngineProfile* webProfile_;
   MailRequestFilter* filter_;

@@ -37,6 +37,7 @@
 #include "mime/mail_header.h"
 #include "platform/ascii_case.h"
 #include "platform/local_encoding.h"
+#include "mime/plain_display.h"
 #include "platform/paths.h"
 #include "text_codec.h"
 
@@ -59,6 +60,14 @@ QIcon folderIcon(int folder, bool selected) {
     case kStateTrash: return style->standardIcon(QStyle::SP_TrashIcon);
     default: return style->standardIcon(selected ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon);
   }
+}
+
+// The images written beside a body: an HTML body's, none for a text.
+std::vector<std::filesystem::path> imagesBeside(const CMailMessage& message, const std::string& body) {
+  std::vector<std::filesystem::path> files;
+  if (body != kBodyHtmlFile) return files;
+  for (const std::string& image : HtmlBodyImages(message)) files.push_back(nativePath(image));
+  return files;
 }
 
 }  // namespace
@@ -348,7 +357,7 @@ void MailboxWindow::showSelected(bool asEncrypted) {
   // A message that cannot be shown never leaves another one's text in view.
   shownBody_ = body ? nativePath(*body) : std::filesystem::path();
   if (body) {
-    shown_->showFile(shownBody_);
+    shown_->showFile(shownBody_, imagesBeside(message_, *body));
     header_->showMessage(message_);
     if (folder_.folder() == kFolderSearch) {
       shown_->highlight(search_->activeQuery().split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0));

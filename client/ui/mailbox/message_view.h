@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include <QString>
 
@@ -17,8 +18,9 @@ class MessageView {
   // The widget to place in the window; owned by the caller's widget tree.
   virtual QWidget* widget() = 0;
   // Shows a file the display of a received message wrote (under the start
-  // directory's temp folder): its body text or HTML.
-  virtual void showFile(const std::filesystem::path& file) = 0;
+  // directory's temp folder): its body text or HTML, with the images the
+  // display wrote beside an HTML body (the only other files it may show).
+  virtual void showFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& images) = 0;
   // Shows a text that is not a file (for example a message that could not be
   // shown, or nothing selected).
   virtual void showText(const QString& text) = 0;

@@ -32,7 +32,9 @@ PlainMessageView::~PlainMessageView() = default;
 
 QWidget* PlainMessageView::widget() { return edit_; }
 
-void PlainMessageView::showFile(const std::filesystem::path& file) { showText(bodyFileText(file)); }
+void PlainMessageView::showFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>&) {
+  showText(bodyFileText(file));
+}
 
 void PlainMessageView::showText(const QString& text) { edit_->setPlainText(text); }
 

@@ -18,7 +18,7 @@ class PlainMessageView : public MessageView {
   ~PlainMessageView() override;
 
   QWidget* widget() override;
-  void showFile(const std::filesystem::path& file) override;
+  void showFile(const std::filesystem::path& file, const std::vector<std::filesystem::path>& images) override;
   void showText(const QString& text) override;
   void clear() override;
 
