@@ -65,7 +65,10 @@ bool readPieces(const fs::path& native, Piece&& piece) {
   if (!fs::is_regular_file(native, ec)) return false;
   FilePtr file(std::fopen(native.c_str(), "rb"));
   if (!file) return false;
-  std::vector<char> buffer(kReadPiece);
+  // A small file gets a small buffer: a fresh large one costs page faults
+  // for every message compared.
+  const std::uintmax_t size = fs::file_size(native, ec);
+  std::vector<char> buffer(ec ? kReadPiece : static_cast<std::size_t>(std::min<std::uintmax_t>(size + 1, kReadPiece)));
   for (;;) {
     const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
     if (got > 0 && !piece(std::string_view(buffer.data(), got))) return true;
