@@ -349,7 +349,9 @@ TEST_F(CloudDialogTest, FolderCommandsFromTheMenuSurviveADropFromAnotherProgram)
     action->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 30000));
     EXPECT_FALSE(fs::exists(a / "a.zuv"));
-    if (!c.written.empty()) EXPECT_TRUE(fs::exists(c.written));
+    if (!c.written.empty()) {
+      EXPECT_TRUE(fs::exists(c.written));
+    }
     EXPECT_EQ(window().currentMenu(), ui::kMenuMailBox);
   }
   EXPECT_EQ(readText(dir_ / "WebDecrypt" / "a" / "x.txt"), "a");
