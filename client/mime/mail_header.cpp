@@ -171,8 +171,10 @@ void CMailHeaderInfo::Reset() { *this = CMailHeaderInfo(); }
 
 bool IsHeaderSectionLine(std::string_view line, bool first) {
   if (line.starts_with(' ') || line.starts_with('\t')) return true;
-  // An mbox envelope line ("From sender date") may open a message.
-  if (first && line.starts_with("From ")) return true;
+  // An mbox envelope line ("From sender date") may open a message, and so
+  // may the POP3 status line ("+OK 1234 octets") that a downloaded message
+  // is stored with.
+  if (first && (line.starts_with("From ") || line.starts_with("+OK"))) return true;
   std::size_t at = 0;
   while (at < line.size() && line[at] > ' ' && line[at] < 0x7F && line[at] != ':') ++at;
   if (at == 0) return false;

@@ -47,7 +47,8 @@ enum TransferEncoding : int {
 // Whether `line` belongs to a header section: a field (a name of printable
 // characters, blanks allowed before its colon) or a continuation (it begins
 // with a blank or a tab); `first` also lets an mbox envelope line
-// ("From ...") open the section. The section ends at the first line that is
+// ("From ...") or the POP3 status line a download stores ("+OK ...") open
+// the section. The section ends at the first line that is
 // neither (RFC 5322 2.2): an empty line, which goes with the header, or the
 // first line of a body that lacks the empty line before it.
 bool IsHeaderSectionLine(std::string_view line, bool first);

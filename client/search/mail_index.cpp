@@ -127,7 +127,14 @@ std::string SearchableText(std::string_view stored, const std::string& subject, 
   if (encrypted) return text;
   const std::optional<BodyChoice> body = ChooseBodyPart(message);
   if (!body) return text;
-  std::string utf8 = BodyFileUtf8(DecodePart(message, body->part, silent, PartText::Unicode).ToString());
+  // The display's rule: a text part, or one that needs no transfer
+  // decoding, is converted into UTF-8; any other keeps its bytes, which the
+  // view reads as the local encoding.
+  std::string utf8 = DecodePart(message, body->part, silent, PartText::Unicode).ToString();
+  const int encoding = message.GetPartEncoding(body->part);
+  const bool converted = message.GetPartContentType(body->part).starts_with("text/") ||
+                         (encoding != kEncodingBase64 && encoding != kEncodingQuotedPrintable);
+  if (!converted) utf8 = utf8FromLocal(utf8);
   // A text view ends at the first zero byte, and so does what it shows.
   utf8.erase(std::min(utf8.find('\0'), utf8.size()));
   if (utf8.size() > kMaxBodyText) utf8.resize(utf8Retreat(utf8, kMaxBodyText + 1, 1));

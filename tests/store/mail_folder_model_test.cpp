@@ -254,7 +254,7 @@ TEST(MailFolderMenusTest, EachFolderHasItsMenus) {
 // The hits of a search: rows from several folders in the list at once,
 // each naming its folder, shown and clicked like any folder's rows.
 TEST_F(MailFolderModelTest, SearchRowsFromSeveralFoldersAreListedAndShown) {
-  store({Mail("in", kStateInbox), Mail("out", kStateSent, "2013/01/16 09:00:00", "0"), Mail("junk", kStateJunk)});
+  store({Mail("in", kStateInbox), Mail("out", kStateSent, "2013/01/16 09:00:00", "1"), Mail("junk", kStateJunk)});
   std::vector<MailListRow> rows;
   for (const std::int64_t id : {2, 1}) rows.push_back(*doc.ListRow(id));
   EXPECT_FALSE(doc.ListRow(99));
@@ -272,7 +272,8 @@ TEST_F(MailFolderModelTest, SearchRowsFromSeveralFoldersAreListedAndShown) {
   EXPECT_EQ(mimeData(), "Subject: out\r\n\r\nbody of out");
   EXPECT_EQ(model.selectedState(), kStateSent);
   EXPECT_EQ(model.selectedFrom(), "from-out");
-  EXPECT_EQ(db("select read from MailTbl where id=2"), (std::vector<std::string>{"1"}));
+  // The click marked it read (the column holds 0 for read).
+  EXPECT_EQ(db("select read from MailTbl where id=2"), (std::vector<std::string>{"0"}));
 }
 
 }  // namespace

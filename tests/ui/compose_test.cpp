@@ -191,11 +191,13 @@ TEST_F(ComposeTest, EachWindowOpensWithItsMenuAndToAndKeepsWhatTheUserTyped) {
     std::function<void()> open;
     int menu;
     QString to;
+    QString subject;
   } cases[] = {
-      {[&] { window().runCommand(cmd::kNewMail); }, ui::kMenuNewMessage, ""},
-      {[&] { app_->openReply(from); }, ui::kMenuReply, "山田 太郎 <taro@example.jp>"},
+      {[&] { window().runCommand(cmd::kNewMail); }, ui::kMenuNewMessage, "", ""},
+      // A reply to a message without a subject: "Re: " and nothing more.
+      {[&] { app_->openReply(from); }, ui::kMenuReply, "山田 太郎 <taro@example.jp>", "Re: "},
       {[&] { app_->openCryptedMessage(local("次郎 <jiro@example.jp>")); }, ui::kMenuCryptedMessage,
-       "次郎 <jiro@example.jp>"},
+       "次郎 <jiro@example.jp>", ""},
   };
   for (const Case& c : cases) {
     c.open();
@@ -203,10 +205,10 @@ TEST_F(ComposeTest, EachWindowOpensWithItsMenuAndToAndKeepsWhatTheUserTyped) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(window().currentMenu(), c.menu);
     EXPECT_EQ(w->toEdit()->text(), c.to);
-    EXPECT_EQ(w->subjectEdit()->text(), "");
+    EXPECT_EQ(w->subjectEdit()->text(), c.subject);
     EXPECT_EQ(w->bodyEdit()->toPlainText(), "");
-    // The reply fills in nothing but To. What the user types survives
-    // repaints, a resize and another window coming and going.
+    // What the user types survives repaints, a resize and another window
+    // coming and going.
     w->toEdit()->setText("typed <t@example.jp>");
     w->subjectEdit()->setText("件名");
     w->repaint();

@@ -64,7 +64,12 @@ void ensureQtApp() {
 }
 
 std::string pdfText(const std::filesystem::path& pdf) {
-  const std::string command = "pdftotext -layout '" + pdf.string() + "' -";
+  // Some fonts map a kanji to its Kangxi radical twin (人 to U+2F08) in the
+  // PDF's text; those come back as the kanji.
+  const std::string command =
+      "pdftotext -layout '" + pdf.string() +
+      "' - | python3 -c \"import sys, unicodedata; t = sys.stdin.read(); "
+      "sys.stdout.write(''.join(unicodedata.normalize('NFKC', c) if 0x2E80 <= ord(c) <= 0x2FDF else c for c in t))\"";
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buffer[4096];

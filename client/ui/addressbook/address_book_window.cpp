@@ -278,11 +278,23 @@ void AddressBookWindow::run(int id) {
     case cmd::kAddrMakeKeys:
     case cmd::kAddrExportKeys:
     case cmd::kAddrImportKeys:
-      if (runKeyCommand(id, this, *doc_, ui_, settings_, model_->currentIndex() >= 0)) {
+    {
+      // The list is read again after the command: the row that was
+      // selected stays selected, so the next key command finds it.
+      const int at = model_->currentIndex();
+      const std::string selectedId = at >= 0 ? model_->row(at).id() : std::string();
+      if (runKeyCommand(id, this, *doc_, ui_, settings_, at >= 0)) {
         model_->load();
         fillList();
+        for (int i = 0; i < model_->rowCount(); ++i) {
+          if (!selectedId.empty() && model_->row(i).id() == selectedId && model_->select(i)) {
+            afterMove();
+            break;
+          }
+        }
       }
       break;
+    }
     default:
       break;
   }

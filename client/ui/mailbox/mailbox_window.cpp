@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QPushButton>
 #include <QSplitter>
@@ -419,9 +420,14 @@ void MailboxWindow::fitAttachments() {
   QList<int> sizes = right_->sizes();
   const int attach = right_->indexOf(attachments_), text = right_->indexOf(shown_->widget());
   if (attach < 0 || text < 0) return;
-  const int rows = std::max(1, attachments_->rowCount());
-  const int wanted = attachments_->horizontalHeader()->height() + rows * attachments_->verticalHeader()->defaultSectionSize() +
-                     2 * attachments_->frameWidth() + 2;
+  const QHeaderView* rows = attachments_->verticalHeader();
+  int wanted = attachments_->horizontalHeader()->height() +
+               (attachments_->rowCount() > 0 ? rows->length() : rows->defaultSectionSize()) +
+               2 * attachments_->frameWidth() + 2;
+  // Columns wider than the pane bring a scroll bar, which takes its height.
+  if (attachments_->horizontalHeader()->length() > attachments_->viewport()->width()) {
+    wanted += attachments_->horizontalScrollBar()->sizeHint().height();
+  }
   const int height = std::clamp(wanted, kAttachHeight, std::max(kAttachHeight, right_->height() / 3));
   sizes[text] = std::max(1, sizes[text] + sizes[attach] - height);
   sizes[attach] = height;
