@@ -333,12 +333,11 @@ TEST_P(EncryptedMailTest, ArrivesReadableForTheRecipientAndTheSender) {
   ASSERT_FALSE(id.empty());
 
   // Bob's display: the decrypted body, or with showDummy the visible text.
-  // Every message here is multipart (an attachment or mdata05.bmp), and a
-  // part's last body line keeps the CR LF that belongs to the delimiter after
-  // it, so the visible text (decoded part 0) ends in one CR LF more than the
-  // file it was sent from. The decrypted body comes from the cipher part and
-  // is exactly contents.txt.
-  const std::string visible = (encrypted ? kDummyText : expectedShownBody(c.body)) + "\r\n";
+  // Every message here is multipart (an attachment or mdata05.bmp); the CR
+  // LF before each delimiter belongs to the delimiter, so the visible text
+  // (decoded part 0) is exactly what was sent. The decrypted body comes from
+  // the cipher part and is exactly contents.txt.
+  const std::string visible = encrypted ? kDummyText : expectedShownBody(c.body);
   const bool decrypts = encrypted && !c.showDummy;
   std::vector<std::string> show{"show", id};
   if (c.showDummy) show.push_back("--show-dummy");

@@ -387,8 +387,8 @@ ReplySource MailboxWindow::replySource() {
   const bool html = display_.bodyFile.ends_with(".htm") || display_.bodyFile.ends_with(".html");
   if (!shownAsEncrypted_ && !IsEncryptedMessage(message_) && !html && !display_.bodyFile.empty()) {
     std::ifstream in(nativePath(display_.bodyFile), std::ios::binary);
-    const std::string local{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    source.quoted = utf8FromLocal(local);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    source.quoted = BodyFileUtf8(bytes);
   }
   return source;
 }
@@ -415,8 +415,8 @@ void MailboxWindow::fillAttachments() {
 
 void MailboxWindow::fitAttachments() {
   if (!sized_) return;
-  // Every part in view without dragging the splitter, up to a third of the
-  // pane; the message text gives the room.
+  // Every part in view without dragging the splitter, up to half the pane;
+  // the message text gives the room.
   QList<int> sizes = right_->sizes();
   const int attach = right_->indexOf(attachments_), text = right_->indexOf(shown_->widget());
   if (attach < 0 || text < 0) return;
@@ -428,7 +428,7 @@ void MailboxWindow::fitAttachments() {
   if (attachments_->horizontalHeader()->length() > attachments_->viewport()->width()) {
     wanted += attachments_->horizontalScrollBar()->sizeHint().height();
   }
-  const int height = std::clamp(wanted, kAttachHeight, std::max(kAttachHeight, right_->height() / 3));
+  const int height = std::clamp(wanted, kAttachHeight, std::max(kAttachHeight, right_->height() / 2));
   sizes[text] = std::max(1, sizes[text] + sizes[attach] - height);
   sizes[attach] = height;
   right_->setSizes(sizes);
