@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -411,6 +412,10 @@ void MailboxWindow::fillAttachments() {
     }
   }
   fitAttachments();
+  // A pane shown for the first time (the browser's view, the header block)
+  // makes the splitter share its room out again once the events run: fit
+  // once more after that.
+  QTimer::singleShot(0, this, [this] { fitAttachments(); });
 }
 
 void MailboxWindow::fitAttachments() {
