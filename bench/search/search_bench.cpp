@@ -168,13 +168,7 @@ double median(std::vector<double> values) {
 // searched, until 100 hits. Milliseconds.
 double scan(const std::string& query) {
   const auto start = Clock::now();
-  std::vector<std::string> terms;
-  const std::string folded = zuv::foldForSearch(query);
-  for (std::size_t at = 0; at < folded.size();) {
-    const std::size_t end = std::min(folded.find(' ', at), folded.size());
-    if (end > at) terms.push_back(folded.substr(at, end - at));
-    at = end + 1;
-  }
+  const std::vector<std::string> terms = zuv::SearchTerms(query);
   sqlite3* db = nullptr;
   check(sqlite3_open_v2("mailbox/sqmail.db", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK, "open");
   sqlite3_stmt* read = nullptr;

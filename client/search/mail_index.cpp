@@ -141,6 +141,19 @@ std::string SearchableText(std::string_view stored, const std::string& subject, 
   return text + (body->html ? htmlToText(utf8) : utf8);
 }
 
+std::vector<std::string> SearchTerms(const std::string& query) {
+  std::vector<std::string> terms;
+  const std::string folded = foldForSearch(query);
+  for (std::size_t at = 0; at < folded.size();) {
+    const std::size_t end = std::min(folded.find(' ', at), folded.size());
+    if (end > at) terms.push_back(folded.substr(at, end - at));
+    at = end + 1;
+  }
+  std::sort(terms.begin(), terms.end());
+  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  return terms;
+}
+
 std::string searchIndexPath(const std::string& mailDbPath) {
   const std::size_t slash = mailDbPath.find_last_of("\\/");
   const std::size_t dot = mailDbPath.rfind('.');
@@ -342,15 +355,7 @@ std::vector<SearchHit> MailIndex::search(const std::string& query, std::optional
   if (!isOpen() || limit <= 0) return hits;
   if (mailChanged()) sync();
 
-  std::vector<std::string> terms;
-  const std::string folded = foldForSearch(query);
-  for (std::size_t at = 0; at < folded.size();) {
-    const std::size_t end = std::min(folded.find(' ', at), folded.size());
-    if (end > at) terms.push_back(folded.substr(at, end - at));
-    at = end + 1;
-  }
-  std::sort(terms.begin(), terms.end());
-  terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
+  const std::vector<std::string> terms = SearchTerms(query);
   if (terms.empty()) return hits;
 
   // Statement text holds placeholders only; every value is bound.

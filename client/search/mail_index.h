@@ -53,6 +53,10 @@ std::string searchIndexPath(const std::string& mailDbPath);
 std::string SearchableText(std::string_view stored, const std::string& subject, const std::string& from,
                            const std::string& to, bool& encrypted);
 
+// The words of a query, each folded by foldForSearch, every one once, in
+// byte order: what a hit must hold. Empty for a query of blanks only.
+std::vector<std::string> SearchTerms(const std::string& query);
+
 struct SearchHit {
   std::int64_t id = 0;
   int state = 0;                        // the folder (MailTbl state)
